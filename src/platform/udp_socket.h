@@ -1,0 +1,72 @@
+// An IPv4 UDP socket of the operating system that behaves alike on both platforms. It is never
+// inherited by child processes, and an ICMP "port unreachable" never shows as a receive error.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "platform/endpoint.h"
+
+namespace kelcam2::platform {
+
+// Windows Sockets 2.2; there is nothing to start elsewhere.
+bool startSocketLibrary();
+void stopSocketLibrary();
+
+// The calling thread's last socket error, as the system numbers it.
+int lastSocketError();
+
+enum class SendResult { Sent, TooLong, Failed };
+enum class ReceiveResult { Received, TimedOut, Interrupted, Failed };
+
+// One thread at a time receives. Any thread may send or interrupt meanwhile.
+class UdpSocket {
+public:
+    // The longest datagram that receiveStreamed() hands out whole.
+    static constexpr std::size_t kLongestStreamDatagram = 16384;
+
+    // Null when the system has no socket to give.
+    static std::unique_ptr<UdpSocket> open();
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    bool bind(Endpoint local);
+    // Nothing while the socket is not bound.
+    std::optional<std::uint16_t> localPort() const;
+
+    bool setReceiveBufferSize(std::int32_t bytes);
+    // As the system reports it: Linux answers twice what it granted.
+    std::optional<std::int32_t> receiveBufferSize() const;
+    bool setExclusiveAddressUse();
+    bool setAddressReuse();
+    bool joinMulticast(Ipv4 group, Ipv4 localAddress);
+
+    // Allows sending broadcasts. From the first time it is switched on, a socket that is bound to an
+    // adapter's address also receives the broadcasts that reach its port on that adapter.
+    bool setBroadcast(bool on);
+
+    SendResult sendTo(Endpoint destination, std::span<const std::uint8_t> bytes);
+
+    // Receives one datagram into the buffer; a longer one is cut. A time-out of zero polls.
+    ReceiveResult receive(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout,
+                          Datagram& datagram);
+
+    // For image streams: waits only when the socket is empty, and reads ahead in batches where the
+    // system can. The bytes lie in the socket's own memory until the next call.
+    ReceiveResult receiveStreamed(std::chrono::milliseconds timeout, Datagram& datagram);
+
+    // Ends the wait of a receive on another thread soon, and that of every later receive at once.
+    void interrupt();
+
+private:
+    struct State;
+    explicit UdpSocket(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
+};
+
+} // namespace kelcam2::platform
