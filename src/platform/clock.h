@@ -40,6 +40,9 @@ private:
     SteadyClock::time_point end_;
 };
 
+// The year from which std::tm counts.
+inline constexpr int kFirstCalendarYear = 1900;
+
 struct LocalTime {
     std::tm calendar{};
     unsigned milliseconds = 0;

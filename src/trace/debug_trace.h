@@ -47,7 +47,7 @@ public:
     // Makes the file the log, and empties it.
     void setFilePath(const std::filesystem::path& path);
 
-    // The same for the consumer's narrow text. A null or over-long one is refused and changes nothing.
+    // The same for the consumer's narrow text. A null, empty or over-long one is refused and changes nothing.
     bool setFilePath(const char* path);
 
     // A level of 0 stands for the whole level mask. Only channel 0 is traced.
@@ -64,6 +64,7 @@ private:
     }
 
     std::int64_t millisecondsSincePreviousLine();
+    void send(const char* line);
     void sendToFile(std::string_view line);
 
     std::atomic<bool> enabled_{false};

@@ -18,7 +18,6 @@ SteadyClock::time_point SteadyClock::now() {
 }
 
 LocalTime localTime() {
-    constexpr int kFirstCalendarYear = 1900;
     SYSTEMTIME now{};
     GetLocalTime(&now);
     LocalTime local;
