@@ -1,0 +1,24 @@
+// Where a camera is, and by which way the host reaches it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/endpoint.h"
+#include "transport/gvcp/packet.h"
+
+namespace kelcam2 {
+
+struct DeviceLocation {
+    Ipv4 ip = 0;
+    Ipv4 subnetMask = 0;
+    Ipv4 gateway = 0;
+    Ipv4 hostIp = 0;
+    std::uint16_t port = kGvcpPort;
+    std::string adapterName;
+    std::uint32_t adapterIndex = 0;
+
+    bool isInHostSubnet() const { return (ip & subnetMask) == (hostIp & subnetMask); }
+};
+
+} // namespace kelcam2
