@@ -2,6 +2,7 @@
 // unloaded, and nothing that happens on it ends the host process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,9 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The system's number for the calling thread; a later thread may get it again.
+std::uint64_t currentThreadId();
 
 // Both are wishes: without the right to raise a priority nothing changes.
 void raiseProcessPriority();

@@ -77,6 +77,10 @@ void Thread::join() {
     }
 }
 
+std::uint64_t currentThreadId() {
+    return pthread_self();
+}
+
 void raiseProcessPriority() {
     // Linux keeps niceness per thread: the main thread's is what new threads inherit and tools show.
     setpriority(PRIO_PROCESS, static_cast<id_t>(getpid()), kHighProcessNiceness);

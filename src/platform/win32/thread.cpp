@@ -96,6 +96,10 @@ void Thread::join() {
     state_.reset();
 }
 
+std::uint64_t currentThreadId() {
+    return GetCurrentThreadId();
+}
+
 void raiseProcessPriority() {
     SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
