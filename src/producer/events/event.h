@@ -1,0 +1,134 @@
+// The core of every GenTL event: a queue between producer code that fires and consumer threads that
+// wait. Its address is the EVENT_HANDLE.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "producer/core/info_table.h"
+
+namespace kelcam2 {
+
+class CEvent {
+public:
+    virtual ~CEvent() = default;
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
+    // A fire or a flush wakes every waiter; those that find the queue empty time out. A kill aborts one
+    // call, waiting or future, and takes no entry.
+    GC_ERROR getData(void* buffer, size_t* size, std::uint64_t timeoutMs);
+    // Reads back data that getData() handed out earlier.
+    GC_ERROR getDataInfo(Bytes data, EVENT_DATA_INFO_CMD command, const InfoReply& reply) const;
+    GC_ERROR getInfo(EVENT_INFO_CMD command, const InfoReply& reply) const;
+    void flush();
+    void kill();
+    void resetKill();
+
+    // The number of entries handed out.
+    std::uint64_t getFiredCount() const;
+    void resetFiredCount();
+    std::size_t getQueueSize() const;
+
+    // Keeps an event alive while an export is inside it.
+    struct ReleaseUse {
+        void operator()(CEvent* event) const { event->releaseUse(); }
+    };
+    using Use = std::unique_ptr<CEvent, ReleaseUse>;
+
+    // Null for anything but the handle of a live event.
+    static Use lookupEventHandle(EVENT_HANDLE handle);
+
+    // The deleter of an event's owner. It withdraws the handle, wakes the callers inside and waits until
+    // they have left, while the whole object is still there.
+    struct Retire {
+        void operator()(CEvent* event) const;
+    };
+
+protected:
+    struct Kind {
+        EVENT_TYPE type;
+        std::size_t sizeMax;
+        std::size_t infoDataSizeMax;
+        GC_ERROR unknownDataInfo = GC_ERR_INVALID_PARAMETER;
+    };
+
+    explicit CEvent(const Kind& kind) : kind_(kind) {}
+
+    // Changes the queue under the lock, then wakes every waiter.
+    template <class Change>
+    void signal(Change change) {
+        {
+            const std::lock_guard lock(mutex_);
+            change();
+            ++signals_;
+        }
+        changed_.notify_all();
+    }
+
+    // For handOutOldest(): copies an entry out and counts it.
+    GC_ERROR handOut(void* buffer, size_t* size, Bytes data);
+
+private:
+    // These three run under the lock.
+    virtual std::size_t queueSize() const = 0;
+    virtual void clearQueue() = 0;
+    virtual GC_ERROR handOutOldest(void* buffer, size_t* size) = 0;
+
+    // Whether the data is long enough for any command.
+    virtual bool isPlausible(Bytes /*data*/) const { return true; }
+    virtual InfoValue dataId(Bytes data) const = 0;
+    virtual InfoValue dataValue(Bytes data) const = 0;
+    virtual InfoValue dataNumId(Bytes data) const = 0;
+
+    void waitSignalled(std::unique_lock<std::mutex>& lock, std::uint64_t timeoutMs);
+    void addUse();
+    void releaseUse();
+
+    const Kind kind_;
+
+    mutable std::mutex mutex_; // guards everything below, and the queue
+    std::condition_variable changed_;
+    std::uint64_t signals_ = 0;
+    std::uint64_t firedCount_ = 0;
+    unsigned useCount_ = 0;
+    bool killed_ = false;
+    bool retiring_ = false;
+};
+
+// An event with its queue.
+template <class Entry>
+class QueuedEvent : public CEvent {
+protected:
+    using CEvent::CEvent;
+
+    void append(Entry entry) {
+        signal([&] { queue_.push_back(std::move(entry)); });
+    }
+
+    void append(std::span<Entry> entries) {
+        signal([&] { std::ranges::move(entries, std::back_inserter(queue_)); });
+    }
+
+private:
+    // Runs under the lock; the entry has already left the queue.
+    virtual GC_ERROR handOutEntry(const Entry& entry, void* buffer, size_t* size) = 0;
+
+    std::size_t queueSize() const final { return queue_.size(); }
+    void clearQueue() final { queue_.clear(); }
+    GC_ERROR handOutOldest(void* buffer, size_t* size) final {
+        const Entry entry = std::move(queue_.front());
+        queue_.pop_front();
+        return handOutEntry(entry, buffer, size);
+    }
+
+    std::deque<Entry> queue_;
+};
+
+// The text at the start of event data, up to its NUL or the end of the data.
+std::string leadingText(Bytes data);
+
+} // namespace kelcam2
