@@ -1,0 +1,74 @@
+// Every export of the library with its ordinal, for X(name, ordinal).
+#pragma once
+
+// clang-format off
+#define KELCAM2_FOR_EACH_EXPORT(X) \
+    X(GCGetInfo, 1000) \
+    X(KHTLTraceActivateMaskError, 1001) \
+    X(KHTLTraceActivateMaskInformation, 1002) \
+    X(KHTLTraceActivateMaskWarning, 1003) \
+    X(KHTLTraceActivateOutputOptionPrefix, 1004) \
+    X(KHTLTraceActivateOutputOptionTimestamp, 1005) \
+    X(KHTLTraceActivateOutputOptionTimestampDiff, 1006) \
+    X(KHTLTraceActivateOutputToDebugger, 1007) \
+    X(KHTLTraceActivateOutputToFile, 1008) \
+    X(KHTLTraceEnable, 1009) \
+    X(KHTLTraceRegisterCallback, 1010) \
+    X(GCGetLastError, 2000) \
+    X(GCInitLib, 3000) \
+    X(GCCloseLib, 3001) \
+    X(GCReadPort, 4000) \
+    X(GCWritePort, 4001) \
+    X(GCGetPortURL, 4002) \
+    X(GCGetNumPortURLs, 4003) \
+    X(GCGetPortInfo, 4004) \
+    X(GCGetPortURLInfo, 4005) \
+    X(GCReadPortStacked, 4006) \
+    X(GCWritePortStacked, 4007) \
+    X(GCRegisterEvent, 5000) \
+    X(GCUnregisterEvent, 5001) \
+    X(EventGetData, 6000) \
+    X(EventGetDataInfo, 6001) \
+    X(EventGetInfo, 6002) \
+    X(EventFlush, 6003) \
+    X(EventKill, 6004) \
+    X(TLOpen, 7000) \
+    X(TLClose, 7001) \
+    X(TLGetInfo, 7002) \
+    X(TLGetNumInterfaces, 8000) \
+    X(TLGetInterfaceID, 8001) \
+    X(TLGetInterfaceInfo, 8002) \
+    X(TLOpenInterface, 8003) \
+    X(TLUpdateInterfaceList, 8004) \
+    X(TLCreateTestInterface, 8005) \
+    X(IFClose, 9000) \
+    X(IFGetInfo, 9010) \
+    X(IFGetParentTL, 9011) \
+    X(IFGetNumDevices, 10000) \
+    X(IFGetDeviceID, 10001) \
+    X(IFUpdateDeviceList, 10002) \
+    X(IFGetDeviceInfo, 10003) \
+    X(IFOpenDevice, 10004) \
+    X(DevGetPort, 11000) \
+    X(DevGetNumDataStreams, 11001) \
+    X(DevGetDataStreamID, 11002) \
+    X(DevOpenDataStream, 11003) \
+    X(DevGetInfo, 11004) \
+    X(DevClose, 11005) \
+    X(DevGetParentIF, 11006) \
+    X(DSAnnounceBuffer, 12000) \
+    X(DSAllocAndAnnounceBuffer, 12001) \
+    X(DSFlushQueue, 12002) \
+    X(DSStartAcquisition, 12003) \
+    X(DSStopAcquisition, 12004) \
+    X(DSGetInfo, 12005) \
+    X(DSGetBufferID, 12006) \
+    X(DSClose, 12007) \
+    X(DSGetParentDev, 12008) \
+    X(DSRevokeBuffer, 13000) \
+    X(DSQueueBuffer, 13001) \
+    X(DSGetBufferInfo, 13002) \
+    X(DSGetBufferChunkData, 13003) \
+    X(DSGetNumBufferParts, 13004) \
+    X(DSGetBufferPartInfo, 13005)
+// clang-format on
