@@ -1,0 +1,43 @@
+// The data streams of an open device; a stream's index is its channel. The device and both of its ports
+// reach them through here, so a close on another thread never deletes a stream that is in use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kelcam2 {
+
+class CStream;
+
+class StreamList {
+public:
+    using Streams = std::vector<std::unique_ptr<CStream>>;
+
+    StreamList();
+    ~StreamList();
+
+    // Deletes the streams that were listed, last first.
+    void replace(Streams streams);
+
+    std::uint32_t size() const;
+
+    // Calls the function with the stream, which stays meanwhile; false when there is no such stream.
+    template <class Function>
+    bool with(std::uint32_t index, Function function) const {
+        const std::lock_guard lock(mutex_);
+        if (index >= streams_.size()) {
+            return false;
+        }
+        function(*streams_[index]);
+        return true;
+    }
+
+private:
+    // Guards the list. Comes before the streams' own locks, and no stream ever takes it.
+    mutable std::mutex mutex_;
+    Streams streams_;
+};
+
+} // namespace kelcam2
