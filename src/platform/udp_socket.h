@@ -45,8 +45,8 @@ public:
     bool setAddressReuse();
     bool joinMulticast(Ipv4 group, Ipv4 localAddress);
 
-    // Allows sending broadcasts. From the first time it is switched on, a socket that is bound to an
-    // adapter's address also receives the broadcasts that reach its port on that adapter.
+    // Allows sending broadcasts. Once it has been switched on for a socket that is bound to an adapter's
+    // address, receive() also yields the broadcasts that reach the port on that adapter. Not during a receive.
     bool setBroadcast(bool on);
 
     SendResult sendTo(Endpoint destination, std::span<const std::uint8_t> bytes);

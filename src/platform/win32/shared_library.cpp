@@ -1,0 +1,67 @@
+#include "platform/shared_library.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kelcam2::platform {
+namespace {
+
+std::vector<std::filesystem::path> foldersOfPathVariable() {
+    constexpr DWORD kLongestVariable = 32767;
+    std::wstring value(kLongestVariable, L'\0');
+    value.resize(GetEnvironmentVariableW(L"PATH", value.data(), kLongestVariable));
+    std::vector<std::filesystem::path> folders;
+    for (std::size_t begin = 0; begin < value.size();) {
+        const std::size_t end = std::min(value.find(L';', begin), value.size());
+        folders.emplace_back(value.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return folders;
+}
+
+// The default folders are the application's and the system's. Unlike the classic search they leave out the
+// working directory, also for the libraries that this one needs.
+HMODULE load(std::filesystem::path file, DWORD furtherFolders) {
+    // A damaged file or an empty drive must not open a message box.
+    DWORD previousMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode);
+    HMODULE library =
+        LoadLibraryExW(file.make_preferred().c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | furtherFolders);
+    SetThreadErrorMode(previousMode, nullptr);
+    return library;
+}
+
+HMODULE loadFrom(const std::filesystem::path& folder, const char* fileName) {
+    // MinGW's std::filesystem does not count a network path as absolute.
+    const bool absolute = folder.is_absolute() || folder.native().starts_with(LR"(\\)");
+    return absolute ? load(folder / fileName, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) : nullptr;
+}
+
+} // namespace
+
+SharedLibrary::SharedLibrary(const std::filesystem::path& folder, const char* fileName)
+    : handle_(loadFrom(folder, fileName)) {
+    if (handle_ == nullptr) {
+        handle_ = load(fileName, 0);
+    }
+    for (const std::filesystem::path& other : foldersOfPathVariable()) {
+        if (handle_ == nullptr) {
+            handle_ = loadFrom(other, fileName);
+        }
+    }
+}
+
+SharedLibrary::~SharedLibrary() {
+    if (handle_ != nullptr) {
+        FreeLibrary(static_cast<HMODULE>(handle_));
+    }
+}
+
+void* SharedLibrary::findSymbol(const char* name) const {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+} // namespace kelcam2::platform

@@ -1,0 +1,204 @@
+// Receives are overlapped. A datagram that is already there costs one call, a wait can be interrupted, and
+// a datagram that arrives just as the time runs out is not lost, as it can be with SO_RCVTIMEO.
+#include "platform/udp_socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// After the two above.
+#include <mswsock.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace kelcam2::platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+sockaddr_in toSocketAddress(Endpoint endpoint) {
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(endpoint.port)};
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    return address;
+}
+
+Endpoint toEndpoint(const sockaddr_in& address) {
+    return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+// A receive that was cancelled, or that reported an ICMP message about an earlier send.
+bool isEmptyHanded(int error) {
+    return error == WSA_OPERATION_ABORTED || error == WSAECONNRESET || error == WSAENETRESET;
+}
+
+} // namespace
+
+struct UdpSocket::State {
+    SOCKET socket =
+        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    HANDLE receiveEnded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE interruption = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> interrupted{false};
+    std::vector<std::uint8_t> streamMemory;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (socket != INVALID_SOCKET) {
+            closesocket(socket);
+        }
+        for (HANDLE event : {receiveEnded, interruption}) {
+            if (event != nullptr) {
+                CloseHandle(event);
+            }
+        }
+    }
+
+    template <class Value>
+    bool setOption(int level, int name, const Value& value) const {
+        return setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0;
+    }
+
+    // Answers 0 or the socket error. No receive is left pending.
+    int receiveOnce(std::span<std::uint8_t> buffer, milliseconds wait, Datagram& datagram) const {
+        WSABUF memory{static_cast<ULONG>(buffer.size()), reinterpret_cast<char*>(buffer.data())};
+        sockaddr_in sender{};
+        int senderSize = sizeof sender;
+        DWORD size = 0;
+        DWORD flags = 0;
+        WSAOVERLAPPED operation{.hEvent = receiveEnded};
+        int error = 0;
+        if (WSARecvFrom(socket, &memory, 1, &size, &flags, reinterpret_cast<sockaddr*>(&sender), &senderSize,
+                        &operation, nullptr) != 0) {
+            error = WSAGetLastError();
+        }
+        if (error == WSA_IO_PENDING) {
+            const HANDLE ends[] = {receiveEnded, interruption};
+            const auto waitMs = static_cast<DWORD>(std::clamp<milliseconds::rep>(wait.count(), 0, INFINITE - 1));
+            if (WaitForMultipleObjects(2, ends, FALSE, waitMs) != WAIT_OBJECT_0) {
+                CancelIoEx(reinterpret_cast<HANDLE>(socket), &operation);
+            }
+            error = WSAGetOverlappedResult(socket, &operation, &size, TRUE, &flags) != 0 ? 0 : WSAGetLastError();
+        }
+        if (error != 0 && error != WSAEMSGSIZE) {
+            return error;
+        }
+        datagram = {error == WSAEMSGSIZE ? buffer : buffer.first(size), toEndpoint(sender)};
+        return 0;
+    }
+};
+
+bool startSocketLibrary() {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+void stopSocketLibrary() {
+    WSACleanup();
+}
+
+int lastSocketError() {
+    return WSAGetLastError();
+}
+
+std::unique_ptr<UdpSocket> UdpSocket::open() {
+    auto state = std::make_unique<State>();
+    if (state->socket == INVALID_SOCKET || state->receiveEnded == nullptr || state->interruption == nullptr) {
+        return nullptr;
+    }
+    BOOL reportUnreachablePorts = FALSE;
+    DWORD unused = 0;
+    WSAIoctl(state->socket, SIO_UDP_CONNRESET, &reportUnreachablePorts, sizeof reportUnreachablePorts, nullptr, 0,
+             &unused, nullptr, nullptr);
+    return std::unique_ptr<UdpSocket>(new UdpSocket(std::move(state)));
+}
+
+UdpSocket::UdpSocket(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+UdpSocket::~UdpSocket() = default;
+
+bool UdpSocket::bind(Endpoint local) {
+    const sockaddr_in address = toSocketAddress(local);
+    return ::bind(state_->socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+std::optional<std::uint16_t> UdpSocket::localPort() const {
+    sockaddr_in address{};
+    int size = sizeof address;
+    if (getsockname(state_->socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.sin_port == 0) {
+        return std::nullopt;
+    }
+    return toEndpoint(address).port;
+}
+
+bool UdpSocket::setReceiveBufferSize(std::int32_t bytes) {
+    return state_->setOption(SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
+std::optional<std::int32_t> UdpSocket::receiveBufferSize() const {
+    std::int32_t bytes = 0;
+    int size = sizeof bytes;
+    if (getsockopt(state_->socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&bytes), &size) != 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool UdpSocket::setExclusiveAddressUse() {
+    return state_->setOption(SOL_SOCKET, SO_EXCLUSIVEADDRUSE, TRUE);
+}
+
+bool UdpSocket::setAddressReuse() {
+    return state_->setOption(SOL_SOCKET, SO_REUSEADDR, TRUE);
+}
+
+bool UdpSocket::joinMulticast(Ipv4 group, Ipv4 localAddress) {
+    const ip_mreq membership{.imr_multiaddr = toSocketAddress({group}).sin_addr,
+                             .imr_interface = toSocketAddress({localAddress}).sin_addr};
+    return state_->setOption(IPPROTO_IP, IP_ADD_MEMBERSHIP, membership);
+}
+
+bool UdpSocket::setBroadcast(bool on) {
+    return state_->setOption(SOL_SOCKET, SO_BROADCAST, on ? TRUE : FALSE);
+}
+
+SendResult UdpSocket::sendTo(Endpoint destination, std::span<const std::uint8_t> bytes) {
+    const sockaddr_in address = toSocketAddress(destination);
+    if (sendto(state_->socket, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+               reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        return WSAGetLastError() == WSAEMSGSIZE ? SendResult::TooLong : SendResult::Failed;
+    }
+    return SendResult::Sent;
+}
+
+ReceiveResult UdpSocket::receive(std::span<std::uint8_t> buffer, milliseconds timeout, Datagram& datagram) {
+    const Deadline deadline(timeout);
+    for (milliseconds wait = timeout; !state_->interrupted; wait = deadline.remaining()) {
+        const int error = state_->receiveOnce(buffer, wait, datagram);
+        if (error == 0) {
+            return ReceiveResult::Received;
+        }
+        if (!isEmptyHanded(error)) {
+            return ReceiveResult::Failed;
+        }
+        if (deadline.passed()) {
+            return ReceiveResult::TimedOut;
+        }
+    }
+    return ReceiveResult::Interrupted;
+}
+
+ReceiveResult UdpSocket::receiveStreamed(milliseconds timeout, Datagram& datagram) {
+    state_->streamMemory.resize(kLongestStreamDatagram);
+    return receive(state_->streamMemory, timeout, datagram);
+}
+
+void UdpSocket::interrupt() {
+    state_->interrupted = true;
+    SetEvent(state_->interruption);
+}
+
+} // namespace kelcam2::platform
