@@ -36,6 +36,7 @@ public:
     EvisionStatus getConstructionStatus() const { return constructionStatus_; }
 
     // What discovery found.
+    const DeviceLocation& getLocation() const { return location_; }
     Ipv4 getIp() const { return location_.ip; }
     std::string getIpString() const;
     Ipv4 getSubnetMask() const { return location_.subnetMask; }
