@@ -46,7 +46,8 @@ public:
     bool joinMulticast(Ipv4 group, Ipv4 localAddress);
 
     // Allows sending broadcasts. Once it has been switched on for a socket that is bound to an adapter's
-    // address, receive() also yields the broadcasts that reach the port on that adapter. Not during a receive.
+    // address, receive() also yields the broadcasts that reach the port on that adapter. Not during a
+    // receive.
     bool setBroadcast(bool on);
 
     SendResult sendTo(Endpoint destination, std::span<const std::uint8_t> bytes);

@@ -33,7 +33,8 @@ bool forEachEntry(int family, Visit visit) {
 // A wireless adapter has the hardware type of an Ethernet adapter.
 bool isWireless(const std::string& name) {
     const std::string folder = "/sys/class/net/" + name;
-    return access((folder + "/wireless").c_str(), F_OK) == 0 || access((folder + "/phy80211").c_str(), F_OK) == 0;
+    return access((folder + "/wireless").c_str(), F_OK) == 0 ||
+           access((folder + "/phy80211").c_str(), F_OK) == 0;
 }
 
 std::uint32_t mtuOf(const std::string& name) {
@@ -73,7 +74,8 @@ std::optional<std::vector<AdapterInfo>> ethernetAdapters() {
 std::vector<AddressInfo> ipv4Addresses() {
     std::vector<AddressInfo> addresses;
     forEachEntry(AF_INET, [&](const ifaddrs& entry) {
-        addresses.push_back({if_nametoindex(entry.ifa_name), addressOf(entry.ifa_addr), addressOf(entry.ifa_netmask)});
+        addresses.push_back(
+            {if_nametoindex(entry.ifa_name), addressOf(entry.ifa_addr), addressOf(entry.ifa_netmask)});
     });
     return addresses;
 }

@@ -35,8 +35,8 @@ std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local) {
     const auto listenTo = [&](Ipv4 broadcast) {
         // Sockets on other addresses may have the same port, and then listen to the same broadcast address.
         SocketDescriptor socket;
-        if (socket.setOption(SOL_SOCKET, SO_REUSEADDR, 1) && acceptOnlyFromAdapter(socket, own->adapterIndex) &&
-            socket.bind({broadcast, local.port})) {
+        if (socket.setOption(SOL_SOCKET, SO_REUSEADDR, 1) &&
+            acceptOnlyFromAdapter(socket, own->adapterIndex) && socket.bind({broadcast, local.port})) {
             listeners.push_back(std::move(socket));
         }
     };

@@ -25,8 +25,10 @@ public:
     Batch() {
         for (std::size_t i = 0; i < kSize; ++i) {
             slots_[i] = {memory_[i].data(), memory_[i].size()};
-            headers_[i].msg_hdr = {
-                .msg_name = &senders_[i], .msg_namelen = sizeof senders_[i], .msg_iov = &slots_[i], .msg_iovlen = 1};
+            headers_[i].msg_hdr = {.msg_name = &senders_[i],
+                                   .msg_namelen = sizeof senders_[i],
+                                   .msg_iov = &slots_[i],
+                                   .msg_iovlen = 1};
         }
     }
     Batch(const Batch&) = delete;
@@ -206,8 +208,8 @@ bool UdpSocket::setBroadcast(bool on) {
 
 SendResult UdpSocket::sendTo(Endpoint destination, std::span<const std::uint8_t> bytes) {
     const sockaddr_in address = toSocketAddress(destination);
-    while (sendto(state_->socket.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-                  sizeof address) < 0) {
+    while (sendto(state_->socket.get(), bytes.data(), bytes.size(), 0,
+                  reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
         if (errno != EINTR) {
             return errno == EMSGSIZE ? SendResult::TooLong : SendResult::Failed;
         }

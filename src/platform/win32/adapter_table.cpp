@@ -60,8 +60,9 @@ std::optional<std::vector<AdapterInfo>> ethernetAdapters() {
 }
 
 std::vector<AddressInfo> ipv4Addresses() {
-    const auto table = fetchTable<MIB_IPADDRTABLE>(
-        ERROR_INSUFFICIENT_BUFFER, [](auto* memory, ULONG* size) { return GetIpAddrTable(memory, size, FALSE); });
+    const auto table = fetchTable<MIB_IPADDRTABLE>(ERROR_INSUFFICIENT_BUFFER, [](auto* memory, ULONG* size) {
+        return GetIpAddrTable(memory, size, FALSE);
+    });
     if (table.empty()) {
         return {};
     }

@@ -11,7 +11,8 @@ bool isDriverBound(const std::string& componentId, const std::string& adapterNam
     // The caller's thread belongs to the host, and so does the choice of its COM apartment.
     Thread apartment;
     const bool started = apartment.start([&] {
-        const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        const HRESULT initialized =
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         INetCfg* configuration = nullptr;
         if (SUCCEEDED(CoCreateInstance(CLSID_CNetCfg, nullptr, CLSCTX_SERVER, IID_INetCfg,
                                        reinterpret_cast<void**>(&configuration)))) {

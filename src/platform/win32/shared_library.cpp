@@ -28,8 +28,8 @@ HMODULE load(std::filesystem::path file, DWORD furtherFolders) {
     // A damaged file or an empty drive must not open a message box.
     DWORD previousMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode);
-    HMODULE library =
-        LoadLibraryExW(file.make_preferred().c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | furtherFolders);
+    HMODULE library = LoadLibraryExW(file.make_preferred().c_str(), nullptr,
+                                     LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | furtherFolders);
     SetThreadErrorMode(previousMode, nullptr);
     return library;
 }

@@ -36,8 +36,8 @@ bool isEmptyHanded(int error) {
 } // namespace
 
 struct UdpSocket::State {
-    SOCKET socket =
-        WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    SOCKET socket = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
+                               WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     HANDLE receiveEnded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE interruption = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> interrupted{false};
@@ -77,11 +77,13 @@ struct UdpSocket::State {
         }
         if (error == WSA_IO_PENDING) {
             const HANDLE ends[] = {receiveEnded, interruption};
-            const auto waitMs = static_cast<DWORD>(std::clamp<milliseconds::rep>(wait.count(), 0, INFINITE - 1));
+            const auto waitMs =
+                static_cast<DWORD>(std::clamp<milliseconds::rep>(wait.count(), 0, INFINITE - 1));
             if (WaitForMultipleObjects(2, ends, FALSE, waitMs) != WAIT_OBJECT_0) {
                 CancelIoEx(reinterpret_cast<HANDLE>(socket), &operation);
             }
-            error = WSAGetOverlappedResult(socket, &operation, &size, TRUE, &flags) != 0 ? 0 : WSAGetLastError();
+            error =
+                WSAGetOverlappedResult(socket, &operation, &size, TRUE, &flags) != 0 ? 0 : WSAGetLastError();
         }
         if (error != 0 && error != WSAEMSGSIZE) {
             return error;
@@ -111,8 +113,8 @@ std::unique_ptr<UdpSocket> UdpSocket::open() {
     }
     BOOL reportUnreachablePorts = FALSE;
     DWORD unused = 0;
-    WSAIoctl(state->socket, SIO_UDP_CONNRESET, &reportUnreachablePorts, sizeof reportUnreachablePorts, nullptr, 0,
-             &unused, nullptr, nullptr);
+    WSAIoctl(state->socket, SIO_UDP_CONNRESET, &reportUnreachablePorts, sizeof reportUnreachablePorts,
+             nullptr, 0, &unused, nullptr, nullptr);
     return std::unique_ptr<UdpSocket>(new UdpSocket(std::move(state)));
 }
 
@@ -128,7 +130,8 @@ bool UdpSocket::bind(Endpoint local) {
 std::optional<std::uint16_t> UdpSocket::localPort() const {
     sockaddr_in address{};
     int size = sizeof address;
-    if (getsockname(state_->socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 || address.sin_port == 0) {
+    if (getsockname(state_->socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_port == 0) {
         return std::nullopt;
     }
     return toEndpoint(address).port;

@@ -93,8 +93,11 @@ EvisionStatus BerkeleySocket::joinMulticast(std::uint16_t port, Ipv4 group, Ipv4
             return EV_ERR_SOCKET_OPTION;
         }
         const auto take = [&](std::uint16_t candidate) { return socket.bind({kAnyAddress, candidate}); };
-        const auto takeUnused = [&](std::uint16_t candidate) { return isUnused(candidate) && take(candidate); };
-        return (port != 0 && take(port)) || takeFirstFree(kMulticastPorts, takeUnused) ? EV_OK : EV_ERR_SOCKET;
+        const auto takeUnused = [&](std::uint16_t candidate) {
+            return isUnused(candidate) && take(candidate);
+        };
+        return (port != 0 && take(port)) || takeFirstFree(kMulticastPorts, takeUnused) ? EV_OK
+                                                                                       : EV_ERR_SOCKET;
     });
     if (status != EV_OK) {
         return status;

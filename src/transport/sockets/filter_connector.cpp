@@ -26,7 +26,8 @@ static_assert(offsetof(StreamRecord, bufferTimeout) == 80 && sizeof(StreamRecord
 
 } // namespace
 
-FilterConnector::FilterConnector(const std::filesystem::path& folder) : library_(folder, "KH_GigEFilterDrv.dll") {
+FilterConnector::FilterConnector(const std::filesystem::path& folder)
+    : library_(folder, "KH_GigEFilterDrv.dll") {
     complete_ = library_.find("KH_FiltertreiberIsDriverInstalled", isDriverInstalled_) &&
                 library_.find("KH_FiltertreiberGetDrvVersion", getDrvVersion_) &&
                 library_.find("KH_FiltertreiberOpenStream", openStream_) &&

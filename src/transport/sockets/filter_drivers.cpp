@@ -46,7 +46,8 @@ const FilterConnector* getFilterConnector() {
 }
 
 bool isAnyFilterDriverInstalled() {
-    return connectors() && (connectors()->performance.isDriverInstalled() || connectors()->older.IsDriverInstalled());
+    return connectors() &&
+           (connectors()->performance.isDriverInstalled() || connectors()->older.IsDriverInstalled());
 }
 
 std::optional<DriverVersion> getPacketFilterDriverVersion() {

@@ -31,8 +31,8 @@ DriverStream FilterPacketConnector::openStream(Ipv4 camera, std::uint16_t localP
                                                std::uint16_t payloadBytesPerPacket,
                                                std::uint32_t bufferCount) const {
     DriverStream stream = nullptr;
-    if (complete_ &&
-        openStream_(swapBytes(camera), swapBytes(localPort), payloadBytesPerPacket, bufferCount, &stream) == 0) {
+    if (complete_ && openStream_(swapBytes(camera), swapBytes(localPort), payloadBytesPerPacket, bufferCount,
+                                 &stream) == 0) {
         return stream;
     }
     // A failed open can leave a handle behind.
@@ -42,10 +42,12 @@ DriverStream FilterPacketConnector::openStream(Ipv4 camera, std::uint16_t localP
     return nullptr;
 }
 
-std::optional<Bytes> FilterPacketConnector::getPacket(DriverStream stream, std::chrono::milliseconds timeout) const {
+std::optional<Bytes> FilterPacketConnector::getPacket(DriverStream stream,
+                                                      std::chrono::milliseconds timeout) const {
     std::uint8_t* packet = nullptr;
     std::uint32_t length = 0;
-    if (getPacket_(stream, static_cast<std::uint32_t>(timeout.count()), &packet, &length) != 0 || packet == nullptr) {
+    if (getPacket_(stream, static_cast<std::uint32_t>(timeout.count()), &packet, &length) != 0 ||
+        packet == nullptr) {
         return std::nullopt;
     }
     return Bytes(packet, length);

@@ -30,13 +30,15 @@ constexpr std::size_t kTrailerHeightAt = 12;
 
 Bytes withHeader(MutableBytes packet, Format format, std::uint16_t blockId, std::uint32_t packetId) {
     writeBig<std::uint16_t>(packet, kBlockIdAt, blockId);
-    writeBig<std::uint32_t>(packet, kFormatAndPacketIdAt, static_cast<std::uint32_t>(format) << 24 | packetId);
+    writeBig<std::uint32_t>(packet, kFormatAndPacketIdAt,
+                            static_cast<std::uint32_t>(format) << 24 | packetId);
     return packet;
 }
 
 } // namespace
 
-TestSocket::TestSocket(Endpoint remote, std::int32_t receiveBufferSize) : BerkeleySocket(remote, receiveBufferSize) {
+TestSocket::TestSocket(Endpoint remote, std::int32_t receiveBufferSize)
+    : BerkeleySocket(remote, receiveBufferSize) {
     writeBig<std::uint16_t>(leader_, kPayloadTypeAt, kImagePayload);
     writeBig<std::uint64_t>(leader_, kLeaderTimestampAt, kTimestamp);
     writeBig<std::uint32_t>(leader_, kLeaderPixelFormatAt, kMono8);
