@@ -18,7 +18,7 @@
 #include "transport/gvcp/control_channel.h"
 #include "transport/gvcp/device_location.h"
 #include "transport/gvcp/message_channel.h"
-#include "transport/gvcp/packet_size_test.h"
+#include "transport/gvcp/packet_size.h"
 #include "transport/gvcp/stream_channels.h"
 #include "transport/sockets/filter_drivers.h"
 

@@ -8,7 +8,7 @@
 
 #include "transport/gvcp/capabilities.h"
 #include "transport/gvcp/control_channel.h"
-#include "transport/gvcp/packet_size_test.h"
+#include "transport/gvcp/packet_size.h"
 #include "transport/sockets/filter_drivers.h"
 
 namespace kelcam2 {

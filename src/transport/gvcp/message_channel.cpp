@@ -1,0 +1,131 @@
+#include "transport/gvcp/message_channel.h"
+
+#include <array>
+
+#include "platform/clock.h"
+#include "transport/gvcp/destination.h"
+
+namespace kelcam2 {
+namespace {
+
+// Also how long an open or a close waits for the receiving thread.
+constexpr std::chrono::milliseconds kReceiveTimeout{10};
+
+} // namespace
+
+EvisionStatus MessageChannel::open(const Capabilities& capabilities, std::uint32_t timeoutMs,
+                                   std::uint32_t retries) {
+    const auto lock = takeTurn();
+    closeLocked();
+
+    EvisionStatus status = EV_OK;
+    auto socket = createSocket(SocketType::Plain, {control_.location().ip, 0}, settings.messageSocketSize, status);
+    if (status == EV_OK) {
+        status = directCameraTo(*socket, timeoutMs, retries);
+    }
+    if (status != EV_OK) {
+        return status;
+    }
+    if (capabilities.hasMessage(bootstrap::kHasMessageSourcePort)) {
+        std::uint32_t sourcePort = 0;
+        control_.readReg(bootstrap::kMessageSourcePort, sourcePort);
+        keepAlive_.start(*socket, sourcePort);
+    }
+    socket_ = std::move(socket);
+    // The camera may number its events anew.
+    lastRequestId_.reset();
+    return EV_OK;
+}
+
+EvisionStatus MessageChannel::close() {
+    const auto lock = takeTurn();
+    return closeLocked();
+}
+
+EvisionStatus MessageChannel::receive(MutableBytes buffer, std::size_t& size) {
+    const EvisionStatus status = receiveInTurn(buffer, size);
+    if (status == EV_ERR_NOT_CONNECTED || status == EV_ERR_SOCKET) {
+        // These come at once, and the caller loops.
+        platform::sleepMicroseconds(std::chrono::microseconds(kReceiveTimeout).count());
+    }
+    return status;
+}
+
+std::unique_lock<std::mutex> MessageChannel::takeTurn() {
+    const std::lock_guard waiting(turnstile_);
+    return std::unique_lock(mutex_);
+}
+
+EvisionStatus MessageChannel::closeLocked() {
+    if (!socket_) {
+        return EV_ERR_NOT_CONNECTED;
+    }
+    const EvisionStatus status = control_.writeReg(bootstrap::kMessagePort, 0);
+    socket_.reset();
+    return status;
+}
+
+EvisionStatus MessageChannel::directCameraTo(CommonSocketInterface& socket, std::uint32_t timeoutMs,
+                                             std::uint32_t retries) {
+    Destination found;
+    EvisionStatus status =
+        claimDestination(control_, bootstrap::kMessagePort, bootstrap::kMessageDestination, found);
+    if (status != EV_OK) {
+        return status;
+    }
+    status = listenAt(socket, found, control_.location().hostIp, lastPort_);
+    if (status != EV_OK && !isMulticastGroup(found.address)) {
+        status = socket.bind(found.port, kAnyAddress);
+    }
+    if (status != EV_OK || found.port != 0) {
+        return status;
+    }
+
+    // The port comes last, because writing it opens the channel.
+    const std::uint16_t port = socket.getLocalPort();
+    for (const RegisterWrite write : {RegisterWrite{bootstrap::kMessageTimeout, timeoutMs},
+                                      RegisterWrite{bootstrap::kMessageRetries, retries},
+                                      RegisterWrite{bootstrap::kMessagePort, port}}) {
+        status = control_.writeReg(write.address, write.value);
+        if (status != EV_OK) {
+            return status;
+        }
+    }
+    lastPort_ = port;
+    return EV_OK;
+}
+
+EvisionStatus MessageChannel::receiveInTurn(MutableBytes buffer, std::size_t& size) {
+    const auto lock = takeTurn();
+    if (!socket_) {
+        return EV_ERR_NOT_CONNECTED;
+    }
+    Datagram datagram;
+    EvisionStatus status =
+        socket_->recvFrom(buffer, platform::Deadline(kReceiveTimeout), control_.location().ip, datagram);
+    if (status == EV_OK) {
+        size = datagram.bytes.size();
+        status = accept(datagram);
+    }
+    keepAlive_.sendIfDue(*socket_, std::chrono::seconds(settings.messageChannelSendInterval));
+    return status;
+}
+
+EvisionStatus MessageChannel::accept(const Datagram& datagram) {
+    const auto event = GvcpHeader::parse(datagram.bytes);
+    if (!event || event->key() != kGvcpKey || kGvcpHeaderSize + event->length != datagram.bytes.size()) {
+        return EV_DEVICE_NO_MESSAGE;
+    }
+    // A repeat is acknowledged too: the camera repeats because it missed the first acknowledge.
+    if ((event->flags() & kFlagAcknowledge) != 0) {
+        std::array<std::uint8_t, kGvcpHeaderSize> acknowledge{};
+        GvcpHeader{.opcode = answerTo(event->opcode), .id = event->id}.write(acknowledge);
+        socket_->setRemotePort(datagram.sender.port);
+        socket_->send(acknowledge);
+    }
+    const bool repeated = lastRequestId_ == event->id;
+    lastRequestId_ = event->id;
+    return repeated ? EV_DEVICE_NO_MESSAGE : EV_OK;
+}
+
+} // namespace kelcam2
