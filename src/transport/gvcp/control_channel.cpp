@@ -23,9 +23,11 @@ bool fitsOneMemoryCommand(std::uint32_t address, std::size_t size) {
 
 // The wait for one acknowledge has one deadline, which only a PENDING_ACK moves.
 template <class Acknowledge, class TakeResult>
-EvisionStatus ControlChannel::awaitAcknowledge(std::uint16_t requestId, Margin margin, TakeResult takeResult) {
+EvisionStatus ControlChannel::awaitAcknowledge(std::uint16_t requestId, Margin margin,
+                                               TakeResult takeResult) {
     const auto extended = [](milliseconds time, Margin kind) {
-        return platform::Deadline(time + kPendingMargin + (kind == Margin::Fixed ? milliseconds(0) : time / 8));
+        return platform::Deadline(time + kPendingMargin +
+                                  (kind == Margin::Fixed ? milliseconds(0) : time / 8));
     };
     platform::Deadline deadline{milliseconds(timeoutMs_)};
     unsigned foreignPendingAcks = 0;
@@ -81,7 +83,8 @@ EvisionStatus ControlChannel::write(const EvisionCommand& command) {
 
 EvisionStatus ControlChannel::open() {
     EvisionStatus status = EV_OK;
-    socket_ = createSocket(SocketType::Plain, {location_.ip, location_.port}, settings.controlSocketSize, status);
+    socket_ =
+        createSocket(SocketType::Plain, {location_.ip, location_.port}, settings.controlSocketSize, status);
     if (socket_ && socket_->bind(0, location_.hostIp) != EV_OK) {
         // The host address may be gone; this takes a port on all addresses.
         socket_->getLocalPort();
@@ -133,11 +136,12 @@ EvisionStatus ControlChannel::writeCCP(std::uint32_t value) {
         return EV_ERR_NOT_CONNECTED;
     }
     const EvisionWriteregCommand command(std::array{RegisterWrite{bootstrap::kControlPrivilege, value}});
-    return transact<EvisionWriteregAcknowledge>(command, Margin::Fixed, [&](const EvisionWriteregAcknowledge&) {
-        reachable_ = true;
-        privileged_ = value != bootstrap::kNoPrivilege;
-        return EV_OK;
-    });
+    return transact<EvisionWriteregAcknowledge>(command, Margin::Fixed,
+                                                [&](const EvisionWriteregAcknowledge&) {
+                                                    reachable_ = true;
+                                                    privileged_ = value != bootstrap::kNoPrivilege;
+                                                    return EV_OK;
+                                                });
 }
 
 void ControlChannel::releasePrivilege() {

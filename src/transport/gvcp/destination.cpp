@@ -21,7 +21,8 @@ EvisionStatus listenAt(CommonSocketInterface& socket, Destination destination, I
     if (!isMulticastGroup(destination.address)) {
         return socket.bind(destination.port, hostIp);
     }
-    return socket.joinMulticast(destination.port != 0 ? destination.port : lastPort, destination.address, hostIp);
+    return socket.joinMulticast(destination.port != 0 ? destination.port : lastPort, destination.address,
+                                hostIp);
 }
 
 } // namespace kelcam2

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -20,11 +19,12 @@
 #include "transport/gvcp/message_channel.h"
 #include "transport/gvcp/packet_size.h"
 #include "transport/gvcp/stream_channels.h"
+#include "transport/gvsp/resend_sender.h"
 #include "transport/sockets/filter_drivers.h"
 
 namespace kelcam2 {
 
-class EvisionDevice final {
+class EvisionDevice final : public ResendSender {
 public:
     // Reads the capabilities, unless the camera is in a foreign subnet.
     EvisionDevice(DeviceLocation location, const EvisionDiscoveryAcknowledge& acknowledge);
@@ -75,6 +75,9 @@ public:
     EvisionStatus writeMem(std::uint32_t address, Bytes data);
     EvisionStatus writeMemWord(std::uint32_t address, std::uint32_t word);
     EvisionStatus sendHeartbeat() { return control_.sendHeartbeat(); }
+
+    void sendPacketResend(std::uint32_t channel, std::uint64_t blockId, std::uint32_t first,
+                          std::uint32_t last, bool extendedIds) override;
 
     // Time-outs are 2 to 60000 ms. Setting the retries also makes a lost camera reachable again.
     EvisionStatus setControlChannelTimeout(std::uint32_t ms) { return control_.setTimeout(ms); }

@@ -19,7 +19,8 @@ EvisionStatus MessageChannel::open(const Capabilities& capabilities, std::uint32
     closeLocked();
 
     EvisionStatus status = EV_OK;
-    auto socket = createSocket(SocketType::Plain, {control_.location().ip, 0}, settings.messageSocketSize, status);
+    auto socket =
+        createSocket(SocketType::Plain, {control_.location().ip, 0}, settings.messageSocketSize, status);
     if (status == EV_OK) {
         status = directCameraTo(*socket, timeoutMs, retries);
     }
@@ -83,9 +84,9 @@ EvisionStatus MessageChannel::directCameraTo(CommonSocketInterface& socket, std:
 
     // The port comes last, because writing it opens the channel.
     const std::uint16_t port = socket.getLocalPort();
-    for (const RegisterWrite write : {RegisterWrite{bootstrap::kMessageTimeout, timeoutMs},
-                                      RegisterWrite{bootstrap::kMessageRetries, retries},
-                                      RegisterWrite{bootstrap::kMessagePort, port}}) {
+    for (const RegisterWrite write :
+         {RegisterWrite{bootstrap::kMessageTimeout, timeoutMs},
+          RegisterWrite{bootstrap::kMessageRetries, retries}, RegisterWrite{bootstrap::kMessagePort, port}}) {
         status = control_.writeReg(write.address, write.value);
         if (status != EV_OK) {
             return status;

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "transport/gvcp/bootstrap.h"
+#include "transport/gvsp/packet_format.h"
 
 namespace kelcam2 {
 namespace {
@@ -15,8 +16,6 @@ namespace {
 constexpr std::uint32_t kSizeStep = 1500;
 constexpr std::chrono::milliseconds kTestPacketTimeout{500};
 
-constexpr std::uint32_t kIpAndUdpHeaders = 28;
-constexpr std::uint32_t kStreamHeaderSize = 8;
 constexpr std::size_t kBlockIdOffset = 2;
 
 // The low bytes of a 16-bit linear-feedback shift register.
@@ -34,13 +33,15 @@ std::vector<std::uint8_t> expectedTestData(std::size_t size) {
 void dumpTestData(std::uint32_t packetSize, Bytes received, Bytes expected) {
     constexpr std::uint32_t kBytesPerLine = 16;
     platform::writeToDebugger(
-        formatString("Test packet with lfsr data of size %d received. First byte: data from test packet. Second byte: generated (expected) lfsr byte from producer.\n",
-                     packetSize)
+        formatString(
+            "Test packet with lfsr data of size %d received. First byte: data from test packet. Second byte: generated (expected) lfsr byte from producer.\n",
+            packetSize)
             .c_str());
     for (std::uint32_t begin = 0; begin < received.size(); begin += kBytesPerLine) {
         std::string line = formatString("[%04d]: ", begin / kBytesPerLine);
         for (std::uint32_t i = begin; i < begin + kBytesPerLine && i < received.size(); ++i) {
-            line += formatString("0x%02x%s0x%02x ", received[i], received[i] == expected[i] ? "=" : "!", expected[i]);
+            line += formatString("0x%02x%s0x%02x ", received[i], received[i] == expected[i] ? "=" : "!",
+                                 expected[i]);
         }
         platform::writeToDebugger((line + '\n').c_str());
     }
@@ -73,13 +74,13 @@ public:
 private:
     // Some cameras do not count the IP and UDP headers.
     static bool hasSize(Bytes packet, std::uint32_t size) {
-        return packet.size() + kIpAndUdpHeaders == size || packet.size() == size;
+        return packet.size() + gvsp::kIpAndUdpHeaderSize == size || packet.size() == size;
     }
 
     // Smaller datagrams are left over from earlier sizes, and are skipped.
     EvisionStatus fire(std::uint32_t size, Bytes& packet) {
-        EvisionStatus status = control_.writeReg(bootstrap::kStreamPacketSize,
-                                                 size | bootstrap::kFireTestPacket | bootstrap::kDoNotFragment);
+        EvisionStatus status = control_.writeReg(
+            bootstrap::kStreamPacketSize, size | bootstrap::kFireTestPacket | bootstrap::kDoNotFragment);
         const platform::Deadline deadline(kTestPacketTimeout);
         while (status == EV_OK) {
             Datagram datagram;
@@ -96,7 +97,8 @@ private:
     }
 
     bool holdsTestData(Bytes packet, std::uint32_t size) const {
-        const Bytes received = packet.subspan(kStreamHeaderSize, size - kIpAndUdpHeaders - kStreamHeaderSize);
+        const Bytes received = packet.subspan(gvsp::kStandardHeaderSize,
+                                              size - gvsp::kIpAndUdpHeaderSize - gvsp::kStandardHeaderSize);
         const std::vector<std::uint8_t> expected = expectedTestData(received.size());
         if (test_.dumpTestData) {
             dumpTestData(size, received, expected);
@@ -122,9 +124,11 @@ EvisionStatus greetSourcePort(ControlChannel& control, CommonSocketInterface& so
     return socket.send(std::array<std::uint8_t, 4>{});
 }
 
-EvisionStatus probeThroughOwnSocket(ControlChannel& control, const PacketSizeTest& test, std::uint32_t& size) {
+EvisionStatus probeThroughOwnSocket(ControlChannel& control, const PacketSizeTest& test,
+                                    std::uint32_t& size) {
     EvisionStatus status = EV_OK;
-    const auto socket = createSocket(SocketType::Plain, {control.location().ip, 0}, settings.controlSocketSize, status);
+    const auto socket =
+        createSocket(SocketType::Plain, {control.location().ip, 0}, settings.controlSocketSize, status);
     if (status != EV_OK) {
         return status;
     }
@@ -160,7 +164,8 @@ EvisionStatus runPacketSizeTest(ControlChannel& control, const PacketSizeTest& t
         return status;
     }
     status = probeThroughOwnSocket(control, test, size);
-    control.writeReg(bootstrap::kStreamPacketSize, (savedSize & bootstrap::kPacketSizeMask) | bootstrap::kDoNotFragment);
+    control.writeReg(bootstrap::kStreamPacketSize,
+                     (savedSize & bootstrap::kPacketSizeMask) | bootstrap::kDoNotFragment);
     control.writeReg(bootstrap::kStreamDestination, savedDestination);
     return status;
 }

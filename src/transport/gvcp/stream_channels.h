@@ -6,10 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "transport/gvcp/capabilities.h"
 #include "transport/gvcp/control_channel.h"
 #include "transport/gvcp/packet_size.h"
-#include "transport/sockets/filter_drivers.h"
 
 namespace kelcam2 {
 
@@ -33,6 +31,7 @@ public:
 
 private:
     void enableChannelFeature(std::uint32_t index);
+    EvisionStatus startCamera(std::uint32_t index, std::uint16_t localPort);
     EvisionStatus closeLocked(std::uint32_t index);
 
     ControlChannel& control_;
