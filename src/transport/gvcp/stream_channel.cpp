@@ -1,7 +1,6 @@
 #include "transport/gvcp/stream_channel.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "transport/gvcp/driver_stream.h"
 
@@ -96,7 +95,7 @@ void StreamChannel::run(bool wholeImages) {
     while (goesOn()) {
         try {
             wholeImages ? receiveImages() : receivePackets();
-        } catch (const std::exception&) {
+        } catch (...) {
             // Short of memory, most likely. That costs a packet or an image, but not the stream.
             paceEmptyReceives();
         }
