@@ -70,7 +70,7 @@ public:
         value.store(value.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
     }
     // Stops at zero, since a reset may have come after the increment that this undoes.
-    void takeBack(Statistic which);
+    void takeBack(Statistic which, std::uint64_t amount = 1);
     void raiseTo(Statistic which, std::uint64_t value);
     void lowerTo(Statistic which, std::uint64_t value);
 

@@ -1,0 +1,65 @@
+#include "transport/gvsp/block_window.h"
+
+namespace kelcam2 {
+
+bool BlockWindow::mayJumpBackTo(std::uint64_t id) const {
+    if (id == gvsp::kTestBlockId) {
+        return false;
+    }
+    // 16-bit ids come round by themselves. A camera that restarts 64-bit ids would never catch up.
+    const bool restarted = hasExtendedIds() && oldest_ - id > kLongestGap;
+    return restarted || (jumpedFrom_ && distance(*jumpedFrom_, id) <= kLongestGap);
+}
+
+BlockEntry& BlockWindow::extend() {
+    BlockEntry& entry = entries_.emplace_back(empty() ? oldest_ : after(entries_.back().id));
+    ++size_;
+    hadBlock_ = true;
+    if (entry.id != jumpedTo_) {
+        jumpedFrom_.reset();
+    }
+    return entry;
+}
+
+std::size_t BlockWindow::skipBefore(const BlockEntry& entry) {
+    std::size_t skipped = 0;
+    for (std::size_t index = distance(oldest_, entry.id); index > 0; --index) {
+        BlockEntry& earlier = entries_[index - 1];
+        if (earlier.state != BlockEntry::State::Missing) {
+            break;
+        }
+        earlier.state = BlockEntry::State::Skipped;
+        ++skipped;
+    }
+    return skipped;
+}
+
+void BlockWindow::removeOldest() {
+    entries_.pop_front();
+    --size_;
+    oldest_ = after(oldest_);
+}
+
+void BlockWindow::clear() {
+    while (!empty()) {
+        removeOldest();
+    }
+}
+
+void BlockWindow::restart() {
+    clear();
+    oldest_ = kFirstId;
+    hadBlock_ = false;
+    jumpedFrom_.reset();
+}
+
+std::uint64_t BlockWindow::jumpTo(std::uint64_t id) {
+    clear();
+    const std::uint64_t leap = distance(oldest_, id);
+    jumpedFrom_ = oldest_;
+    jumpedTo_ = id;
+    oldest_ = id;
+    return hadBlock_ && leap <= kSize ? leap : 0;
+}
+
+} // namespace kelcam2

@@ -1,0 +1,238 @@
+#include "transport/gvsp/packet_resend_handler.h"
+
+#include "transport/gvsp/packet_dropper.h"
+
+namespace kelcam2 {
+
+using enum Statistic;
+using State = BlockEntry::State;
+
+EvisionPacketResendHandler::EvisionPacketResendHandler(DeliveryCallback callback,
+                                                       std::uint32_t resendHostTimeoutMs)
+    : EvisionStreamHandler(std::move(callback)),
+      countdown_(resendHostTimeoutMs, [this] { onResendTimeout(); }) {}
+
+void EvisionPacketResendHandler::setContext(const StreamContext& context) {
+    const std::lock_guard lock(mutex_);
+    context_ = context;
+}
+
+void EvisionPacketResendHandler::processPacket(Bytes datagram) {
+    const std::lock_guard lock(mutex_);
+    const auto packet = parseGvspPacket(datagram);
+    if (!packet) {
+        statistics_.add(datagram.empty() ? SpuriousSocketReceiveHandled : PacketReceiveIncomplete);
+        return;
+    }
+    if (isAcquireLimitReached() || !matchesIdMode(*packet)) {
+        return;
+    }
+
+    const std::uint64_t id = packet->blockId;
+    const bool accepted = window_.accepts(id);
+    if (!accepted && !window_.mayJumpBackTo(id)) {
+        statistics_.add(PacketOutsideHostDataBlockWindowSize);
+    } else if (settings.packetDropperEnable && shouldDropPacket(id, packet->packetId)) {
+        return;
+    } else if (!packet->wellFormed) {
+        statistics_.add(PacketReceiveIncomplete);
+    } else if (id == gvsp::kTestBlockId) {
+        statistics_.add(DataBlockTestDBReceived);
+    } else if (accepted && window_.isNear(id)) [[likely]] {
+        jump_.forget();
+        receive(*packet);
+    } else {
+        considerJump(*packet, datagram);
+    }
+}
+
+void EvisionPacketResendHandler::onResendTimeout() {
+    const std::lock_guard lock(mutex_);
+    if (isAcquireLimitReached()) {
+        countdown_.cancel();
+        return;
+    }
+    bool requested = false;
+    for (BlockEntry& entry : window_) {
+        if (entry.state == State::Missing) {
+            startBlock(entry);
+        }
+        if (entry.isFilling() && planner_.handleTimeout(entry)) {
+            requested = true;
+        }
+    }
+    if (requested) {
+        statistics_.add(PacketResendRequestTimeout);
+    }
+    countdown_.restart();
+    deliverBlocks();
+}
+
+bool EvisionPacketResendHandler::matchesIdMode(const GvspPacket& packet) {
+    if (extendedIds_ == packet.extendedIds) [[likely]] {
+        return true;
+    }
+    if (extendedIds_.has_value()) {
+        statistics_.add(PacketStatusUnexpectedBlockIDModeReceived);
+        return false;
+    }
+    // Garbage or a late test packet must not decide it: the wrong mode would refuse the whole stream.
+    if (packet.wellFormed && packet.blockId != gvsp::kTestBlockId) {
+        extendedIds_ = packet.extendedIds;
+        window_.setExtendedIds(packet.extendedIds);
+    }
+    return true;
+}
+
+void EvisionPacketResendHandler::considerJump(const GvspPacket& packet, Bytes datagram) {
+    statistics_.add(PacketOutsideHostDataBlockWindowSize);
+    // An answer to a resend request says nothing about where the camera is now.
+    const bool isFresh = judgePacket(packet).counter == PacketStatusSuccess;
+    if (!isFresh || !jump_.hold(packet.blockId, datagram)) {
+        return;
+    }
+    deliverBlocks(0);
+    statistics_.add(DataBlockMissing, window_.jumpTo(jump_.firstBlockId()));
+    for (const auto& held : jump_.heldPackets()) {
+        const auto heldPacket = parseGvspPacket(held);
+        if (heldPacket && window_.accepts(heldPacket->blockId) && window_.isNear(heldPacket->blockId)) {
+            statistics_.takeBack(PacketOutsideHostDataBlockWindowSize);
+            receive(*heldPacket);
+        }
+    }
+    jump_.forget();
+}
+
+void EvisionPacketResendHandler::receive(const GvspPacket& packet) {
+    BlockEntry* const known = window_.find(packet.blockId);
+    const auto meaning = admit(packet, known);
+    if (!meaning) {
+        return;
+    }
+    BlockEntry& entry = known != nullptr ? *known : extendWindowTo(packet.blockId);
+    const bool isFirstPacket = entry.state == State::Missing || entry.state == State::Skipped;
+    if (isFirstPacket) {
+        startBlock(entry);
+    }
+
+    if (entry.assembly) [[likely]] {
+        planner_.noteArrival(entry, packet, *meaning);
+        if (meaning == PacketMeaning::Data) {
+            store(*entry.assembly, packet);
+        }
+    } else {
+        discard(entry, isFirstPacket);
+    }
+    if ((packet.flags & gvsp::kFlagPreviousBlockDropped) != 0) {
+        statistics_.takeBack(DataBlockMissing, window_.skipBefore(entry));
+    }
+
+    planner_.repeatDueRequests(window_);
+    requestOverdue(entry);
+    if (window_.oldest().isFinished() || window_.size() > BlockWindow::kSize) {
+        deliverBlocks();
+    }
+}
+
+// Counts the packet by its status. Nothing when it is to be dropped.
+std::optional<PacketMeaning> EvisionPacketResendHandler::admit(const GvspPacket& packet,
+                                                               const BlockEntry* entry) {
+    const PacketVerdict verdict = judgePacket(packet);
+    if (verdict.meaning == PacketMeaning::Data && !fitsItsFormat(packet)) {
+        statistics_.add(PacketReceiveIncomplete);
+        return std::nullopt;
+    }
+    if (entry != nullptr && entry->assembly && entry->assembly->contains(packet.packetId)) {
+        statistics_.add(PacketDroppedReceiveTwice);
+        return std::nullopt;
+    }
+    if (reportsRangeError(packet)) {
+        statistics_.add(PacketStatusFlagResendRangeError);
+    }
+    statistics_.add(verdict.counter);
+    return verdict.meaning == PacketMeaning::Refused ? std::nullopt : std::optional(verdict.meaning);
+}
+
+BlockEntry& EvisionPacketResendHandler::extendWindowTo(std::uint64_t blockId) {
+    BlockEntry* newest = nullptr;
+    do {
+        newest = &window_.extend();
+        statistics_.add(DataBlockMissing);
+    } while (newest->id != blockId);
+    statistics_.raiseTo(MaxHostDataBlockWindowSize, window_.size() - 1);
+    return *newest;
+}
+
+void EvisionPacketResendHandler::startBlock(BlockEntry& entry) {
+    if (entry.state == State::Missing) {
+        statistics_.takeBack(DataBlockMissing);
+    }
+    countdown_.restart();
+    entry.state = State::Underrun; // also when the assembly finds no memory
+    EvisionBlock* const buffer = takeQueuedBuffer();
+    if (buffer == nullptr) {
+        statistics_.add(StateBufferUnderrun);
+        return;
+    }
+    entry.assembly.emplace(BufferLease(*buffer), entry.id, extendedIds_.value_or(false));
+    entry.state = State::Started;
+    ++startedCount_;
+}
+
+void EvisionPacketResendHandler::store(BlockAssembly& block, const GvspPacket& packet) {
+    countdown_.restart();
+    planner_.countPacket();
+    bitrate_.addPacket(packet.headerSize() + packet.payload.size());
+    if (packet.format == PacketFormat::Leader) {
+        bitrate_.closeInterval(platform::SteadyClock::now());
+    }
+
+    const StoreResult result = block.store(packet);
+    if (result == StoreResult::Whole) [[likely]] {
+        statistics_.add(PacketReceiveComplete);
+    } else if (result != StoreResult::UnknownPayloadType) {
+        statistics_.add(PacketReceiveIncomplete);
+        if (result == StoreResult::BufferTooSmall) {
+            statistics_.add(StateBufferInsufficientBufferSize);
+        }
+    }
+}
+
+// A packet of a block without a buffer. It still shows that the stream is moving.
+void EvisionPacketResendHandler::discard(BlockEntry& entry, bool isFirstPacket) {
+    countdown_.restart();
+    planner_.countPacket();
+    if (!isFirstPacket && !std::exchange(entry.hadFurtherPacket, true)) {
+        statistics_.add(DataBlockAlwaysPreviouslyPurged);
+    }
+}
+
+void EvisionPacketResendHandler::requestOverdue(BlockEntry& current) {
+    // One packet of a later block may just have come early. A block without a buffer counts as well:
+    // otherwise blocks that hold all the buffers would wait for as long as the camera sends.
+    const bool isUnderWay = current.assembly ? !current.isFilling() || current.assembly->overdueBelow() != 0
+                                             : current.hadFurtherPacket;
+    if (!isUnderWay) {
+        return;
+    }
+    if (!current.overtookOlder) {
+        overtakeBlocksBefore(current);
+    }
+    if (current.isFilling()) {
+        planner_.requestGaps(current, current.assembly->overdueBelow());
+    }
+}
+
+void EvisionPacketResendHandler::overtakeBlocksBefore(BlockEntry& current) {
+    for (auto older = window_.begin(); &*older != &current; ++older) {
+        if (older->state == State::Missing) {
+            startBlock(*older);
+        }
+        if (older->isFilling()) {
+            planner_.requestGaps(*older, gvsp::kEndOfBlock);
+        }
+    }
+    current.overtookOlder = true;
+}
+
+} // namespace kelcam2
