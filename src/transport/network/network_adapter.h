@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/adapter_table.h"
+#include "transport/network/discovery.h"
+#include "transport/network/network_adapter_ip.h"
 
 namespace kelcam2 {
 
 class EvisionDevice;
-class NetworkAdapterIp;
-struct DiscoveryAnswer;
 
 struct IpAndMask {
     Ipv4 ip = kAnyAddress;
@@ -30,7 +30,6 @@ struct IpAndMask {
 class NetworkAdapter {
 public:
     explicit NetworkAdapter(platform::AdapterInfo info);
-    ~NetworkAdapter();
 
     std::uint32_t getIndex() const { return info_.index; }
     const std::string& getName() const { return info_.name; }
@@ -61,8 +60,8 @@ public:
 
     // A broadcast discovery on the entry's watch socket that only tells who answered. Nothing when
     // the request could not be sent.
-    std::optional<std::vector<DiscoveryAnswer>> discover(NetworkAdapterIp& entry,
-                                                         std::chrono::milliseconds timeout) const;
+    std::optional<DiscoveryAnswers> discover(NetworkAdapterIp& entry,
+                                             std::chrono::milliseconds timeout) const;
 
 private:
     const platform::AdapterInfo info_;

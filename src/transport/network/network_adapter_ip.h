@@ -1,0 +1,43 @@
+// One IPv4 address of a host adapter, with the three sockets from which requests are broadcast. Each
+// kind of request has a socket of its own, so that a long wait for one does not hold up the others.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "transport/gvcp/packet.h"
+#include "transport/sockets/socket.h"
+
+namespace kelcam2 {
+
+struct RequestSocket {
+    RequestSocket(SocketType type, Ipv4 hostAddress);
+
+    // Held from a request until its last answer, so that nobody takes another's answers. It guards the
+    // use of the socket.
+    std::mutex mutex;
+    std::unique_ptr<CommonSocketInterface> socket; // null for good when the system had none to give
+    RequestIdCounter requestIds;
+};
+
+class NetworkAdapterIp {
+public:
+    NetworkAdapterIp(Ipv4 ip, Ipv4 mask, bool testInterface);
+
+    // The operating system may list 0.0.0.0 for an adapter that has no address yet.
+    Ipv4 getIp() const { return ip_; }
+    Ipv4 getMask() const { return mask_; }
+
+    RequestSocket& discoverySocket() { return discoverySocket_; } // device lists and single cameras
+    RequestSocket& actionSocket() { return actionSocket_; }
+    RequestSocket& watchSocket() { return watchSocket_; } // the watchers and ForceIP's verification
+
+private:
+    const Ipv4 ip_;
+    const Ipv4 mask_;
+    RequestSocket discoverySocket_;
+    RequestSocket actionSocket_;
+    RequestSocket watchSocket_;
+};
+
+} // namespace kelcam2
