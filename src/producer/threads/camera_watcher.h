@@ -15,7 +15,8 @@ namespace kelcam2 {
 struct Sighting {
     std::string mac;
     std::string serial;
-    std::string hostAddress; // where the answer arrived
+    Ipv4 address = 0;
+    Ipv4 hostAddress = 0; // where the answer arrived
 };
 
 class CameraWatcher {

@@ -31,17 +31,20 @@ public:
 
 private:
     void discoverOnAll(const std::vector<NetworkAdapterIp*>& entries);
-    bool hasAnswered(const std::string& mac) const;
+    bool wasSighted(const std::string& mac) const;
+    bool isStillThere(const ListedCamera& camera) const;
+
+    // The caller of these three holds the owner's lock.
     void reportAdded();
-    void reportUnlistedGone(const PlugMap& pluggedBefore, const std::string& hostAddress);
     void reportListedGone(const std::string& hostAddress);
+    void reportUnlistedGone(const PlugMap& pluggedBefore, const std::string& hostAddress);
 
     std::atomic<std::uint32_t> waitTime_{3000};
     std::atomic<std::uint8_t> deviceAdd_{1};
 
     // Only the cycles use these.
     bool firstCycleDone_ = false;
-    std::vector<Sighting> answered_;
+    std::vector<Sighting> sightings_; // of the latest cycle that could send a discovery
 };
 
 // One thread serves all watchers, and runs while there are any. A watcher's first cycle is due one

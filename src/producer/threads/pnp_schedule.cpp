@@ -1,0 +1,105 @@
+// The schedule of the plug-and-play watchers, and the one thread that runs their cycles.
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/lifetime.h"
+#include "producer/threads/pnp_interface.h"
+#include "producer/threads/worker_thread.h"
+
+namespace kelcam2 {
+namespace {
+
+using std::chrono::milliseconds;
+
+// However short the period, the thread neither spins nor starves a removal.
+constexpr milliseconds kShortestRest{100};
+constexpr milliseconds kLongestRest = std::chrono::hours(1);
+
+class PnPThread final : private CProducerWorkerThread {
+public:
+    ~PnPThread() override { stop(); }
+
+    void add(PnPInterface& watcher);
+    void remove(PnPInterface& watcher);
+
+private:
+    struct Entry {
+        PnPInterface* watcher;
+        platform::Deadline due;
+    };
+
+    static platform::Deadline nextCycleOf(const PnPInterface& watcher) {
+        return platform::Deadline(milliseconds(watcher.getWaitTime()));
+    }
+
+    void run() override;
+    milliseconds runDueCycles();
+
+    // Held by add() and remove() and never by the thread: the start and the stop follow the schedule.
+    std::mutex registrationMutex_;
+
+    std::mutex scheduleMutex_; // guards schedule_, and is held during a cycle
+    std::vector<Entry> schedule_;
+};
+
+void PnPThread::add(PnPInterface& watcher) {
+    const std::lock_guard registration(registrationMutex_);
+    {
+        const std::lock_guard lock(scheduleMutex_);
+        schedule_.push_back({&watcher, nextCycleOf(watcher)});
+    }
+    wake();
+    start();
+}
+
+void PnPThread::remove(PnPInterface& watcher) {
+    const std::lock_guard registration(registrationMutex_);
+    std::unique_lock lock(scheduleMutex_);
+    std::erase_if(schedule_, [&](const Entry& entry) { return entry.watcher == &watcher; });
+    if (schedule_.empty()) {
+        lock.unlock();
+        stop();
+    }
+}
+
+void PnPThread::run() {
+    while (!stopRequested()) {
+        wait(std::max(runDueCycles(), kShortestRest));
+    }
+}
+
+// Returns the time until the next one is due.
+milliseconds PnPThread::runDueCycles() {
+    const std::lock_guard lock(scheduleMutex_);
+    for (Entry& entry : schedule_) {
+        if (entry.due.passed()) {
+            entry.due = nextCycleOf(*entry.watcher);
+            entry.watcher->CheckNewDevices();
+        }
+    }
+    milliseconds rest = kLongestRest;
+    for (const Entry& entry : schedule_) {
+        rest = std::min(rest, entry.due.remaining());
+    }
+    return rest;
+}
+
+PnPThread& pnpThread() {
+    static platform::ProcessWide<PnPThread> thread;
+    return *thread;
+}
+
+} // namespace
+
+void add_pnp_interface_to_list(PnPInterface& watcher) {
+    pnpThread().add(watcher);
+}
+
+void remove_pnp_interface_from_list(PnPInterface& watcher) {
+    pnpThread().remove(watcher);
+}
+
+} // namespace kelcam2
