@@ -1,6 +1,6 @@
 // Stand-ins for the control libraries of the two filter drivers. They have no kernel side: a stream finds
-// the process's socket that holds its port and receives from that. The older one assembles images from
-// packets with 16-bit block ids, and requests no resends.
+// the process's socket that holds its port and receives from that. The older one assembles images, but
+// requests no resends.
 //
 // Link `stand_in_drivers` for this header. Link `stand_in_binding` too, into the test program or into a
 // producer made with kelcam2_producer: its isDriverBound() asks the stand-in that is loaded.
