@@ -76,7 +76,8 @@ public:
     // The id of the trailer; the payload packets are those from 1 up to it.
     std::uint32_t trailerPacketId(std::uint32_t channel = 0) const;
 
-    // Every open channel runs at the frame rate, as after AcquisitionStart. Stopping waits for the images
+    // Every open channel runs at the frame rate, as after AcquisitionStart. Giving up or losing the privilege
+    // closes the channels and ends that too. Stopping waits for the images
     // under way.
     void startStreaming();
     void stopStreaming();

@@ -68,8 +68,12 @@ Answer Device::execute(const ReceivedCommand& command) {
         append(answer.payload, memory_.read(0, kIdentityEnd));
         break;
     case kForceIp:
-        moveTo(command.values[0] != 0 ? command.values[0] : options_.address,
-               command.values[0] != 0 ? command.values[1] : options_.mask, command.values[2]);
+        // Address 0 asks for the one that the camera would choose itself.
+        if (command.values[0] == 0) {
+            moveTo(options_.address, options_.mask, options_.gateway);
+        } else {
+            moveTo(command.values[0], command.values[1], command.values[2]);
+        }
         break;
     case kAction:
         ++actionsTaken_;
@@ -121,6 +125,13 @@ void Device::send(std::uint32_t channel, View bytes) const {
     socket->send(destinationOf(channel), bytes);
 }
 
+Streamer& Device::streamer(std::uint32_t channel) const {
+    if (channel >= streamers_.size()) {
+        throw std::runtime_error("the camera has no stream channel " + std::to_string(channel));
+    }
+    return *streamers_[channel];
+}
+
 void Device::moveTo(std::uint32_t address, std::uint32_t mask, std::uint32_t gateway) {
     claimAddress(options_.link, address, mask);
     powerOff();
@@ -131,8 +142,8 @@ void Device::moveTo(std::uint32_t address, std::uint32_t mask, std::uint32_t gat
     listen({address, kControlPort});
     if (options_.link != Link::Loopback) {
         listen({kBroadcast, kControlPort});
-        // The smallest subnets have no broadcast address.
-        if (~mask > 1) {
+        // The smallest subnets and the largest have no broadcast address of their own.
+        if (~mask > 1 && mask != 0) {
             listen({address | ~mask, kControlPort});
         }
     }

@@ -42,7 +42,7 @@ public:
     // From a stream channel or kMessageChannel to its destination.
     void send(std::uint32_t channel, View bytes) const;
     // Has its own lock, and lives as long as the device.
-    Streamer& streamer(std::uint32_t channel) const { return *streamers_.at(channel); }
+    Streamer& streamer(std::uint32_t channel) const;
 
 private:
     void moveTo(std::uint32_t address, std::uint32_t mask, std::uint32_t gateway);

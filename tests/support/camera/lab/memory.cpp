@@ -21,6 +21,10 @@ constexpr std::uint32_t kWritableRegisters[] = {
     kActionGroupKey,    kActionGroupMask,     kStreamPort,           kPacketSize,     kPacketDelay,
     kStreamDestination, kChannelConfiguration};
 
+bool inChannel(std::uint32_t address) {
+    return address >= kStreamPort && address < kStreamPort + kMostChannels * kChannelStride;
+}
+
 void requireMapped(std::uint32_t address, std::size_t size) {
     if (address + size > kUnmapped) {
         throw std::out_of_range("the camera has no memory at this address");
@@ -36,8 +40,7 @@ std::string_view description() {
 }
 
 std::uint32_t inFirstChannel(std::uint32_t address) {
-    const bool inChannel = address >= kStreamPort && address < kStreamPort + kMostChannels * kChannelStride;
-    return inChannel ? kStreamPort + (address - kStreamPort) % kChannelStride : address;
+    return inChannel(address) ? kStreamPort + (address - kStreamPort) % kChannelStride : address;
 }
 
 Memory::Memory(const CameraOptions& options) : bytes_(kUnmapped), longIds_(options.longIds) {
@@ -93,8 +96,7 @@ std::uint16_t Memory::checkWrite(std::uint32_t address, std::uint32_t value) con
     if (const std::uint16_t status = checkAccess(address, sizeof value); status != kSuccess) {
         return status;
     }
-    if (inFirstChannel(address) + word(kStreamChannelCount) * kChannelStride <= address &&
-        inFirstChannel(address) != address) {
+    if (inChannel(address) && address >= kStreamPort + word(kStreamChannelCount) * kChannelStride) {
         return kInvalidAddress;
     }
     if (!isWritable(address)) {

@@ -38,8 +38,8 @@ void Network::changeHostAddress(const std::string& verb, std::uint32_t address, 
 void Network::addSecondAdapter() {
     runOrThrow("ip link add host1 mtu 9000 type veth peer name cam1 mtu 9000 netns cam");
     claimAddress(Link::Second, kSecondHost + 1, kMask);
-    runOrThrow("set -e; ip -n cam link set cam1 up; ip address add " + subnetText(kSecondHost, kMask) +
-               " dev host1; ip link set host1 up");
+    runOrThrow("ip -n cam link set cam1 up && ip address add " + subnetText(kSecondHost, kMask) +
+               " dev host1 && ip link set host1 up");
     // The kernel notes the carrier a moment later, and drops what is sent before.
     runOrThrow(
         "until ip link show host1 | grep -q 'state UP' && ip -n cam link show cam1 | grep -q 'state UP'; "

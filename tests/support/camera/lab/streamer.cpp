@@ -17,8 +17,10 @@ constexpr std::size_t kHistoryBytes = 64 << 20;
 
 constexpr std::uint64_t kBurstsPerSecond = 10'000;
 constexpr std::size_t kLongestBurst = 128;
-// A thread that was kept from running makes up for no more than this, lest it flood the receiver.
-constexpr auto kLongestCatchUp = 1ms;
+// A thread that was kept from running makes up for the time, but gently, lest it flood the receiver.
+constexpr auto kLongestArrears = 100ms;
+constexpr auto kLongestRush = 1ms;
+constexpr int kCatchUpPercent = 125;
 
 } // namespace
 
@@ -141,12 +143,20 @@ void Streamer::run() {
             } else {
                 sendNextBurst(lock);
             }
-        } else if (setup_.open() && setup_.acquiring) {
-            work_.wait_until(lock, nextFrame_);
         } else {
-            work_.wait(lock);
+            idle(lock);
         }
     }
+}
+
+void Streamer::idle(Lock& lock) {
+    if (setup_.open() && setup_.acquiring) {
+        work_.wait_until(lock, nextFrame_);
+    } else {
+        work_.wait(lock);
+    }
+    // A pause leaves nothing to make up for.
+    wireFree_ = nextBurst_ = std::max(wireFree_, Clock::now());
 }
 
 void Streamer::sendNextBurst(Lock& lock) {
@@ -157,14 +167,7 @@ void Streamer::sendNextBurst(Lock& lock) {
         counts_.packets += burst.size();
         counts_.lastSendTime = now.time_since_epoch();
     }
-    if (options_.bitsPerSecond != 0) {
-        std::uint64_t bits = 0;
-        for (const Packet& packet : burst) {
-            bits += 8 * (packet.size() + kIpAndUdpHeaderSize);
-        }
-        const std::chrono::nanoseconds onWire(bits * std::nano::den / options_.bitsPerSecond);
-        nextBurst_ = std::max(nextBurst_, now - kLongestCatchUp) + onWire;
-    }
+    pace(burst, now);
 
     const auto socket = setup_.socket;
     const Peer destination = setup_.destination;
@@ -174,6 +177,20 @@ void Streamer::sendNextBurst(Lock& lock) {
     lock.lock();
     sending_ = false;
     progress_.notify_all();
+}
+
+void Streamer::pace(const std::vector<Packet>& burst, Clock::time_point now) {
+    if (options_.bitsPerSecond == 0) {
+        return;
+    }
+    std::uint64_t bits = 0;
+    for (const Packet& packet : burst) {
+        bits += 8 * (packet.size() + kIpAndUdpHeaderSize);
+    }
+    const std::chrono::nanoseconds onWire(bits * std::nano::den / options_.bitsPerSecond);
+    wireFree_ = std::max(wireFree_, now - kLongestArrears) + onWire;
+    nextBurst_ =
+        std::max(wireFree_, std::max(nextBurst_, now - kLongestRush) + onWire * 100 / kCatchUpPercent);
 }
 
 void Streamer::collect(std::vector<Packet>& burst) {

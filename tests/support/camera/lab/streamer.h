@@ -59,7 +59,9 @@ private:
     };
 
     void run();
+    void idle(Lock& lock);
     void sendNextBurst(Lock& lock);
+    void pace(const std::vector<Packet>& burst, Clock::time_point now);
     void collect(std::vector<Packet>& burst);
     void impair(Packet packet, std::vector<Packet>& burst);
     bool happens(double chance);
@@ -89,6 +91,7 @@ private:
     std::deque<Range> resends_;
     std::optional<Packet> heldBack_;
     Clock::time_point nextFrame_;
+    Clock::time_point wireFree_; // when all that was sent would have left at the set rate
     Clock::time_point nextBurst_;
     bool sending_ = false;
     bool stopping_ = false;
