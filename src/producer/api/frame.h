@@ -1,0 +1,64 @@
+// The frame around every export: is the library initialised, is the handle a live object of the right
+// kind, is that module open, are the pointers usable. Its refusals set no last error, and no exception
+// passes it.
+#pragma once
+
+#include <algorithm>
+#include <exception>
+#include <initializer_list>
+
+#include "producer/api/library.h"
+#include "producer/modules/gentl_port.h"
+
+namespace kelcam2 {
+
+using RequiredPointers = std::initializer_list<const void*>;
+
+inline bool areGiven(RequiredPointers pointers) {
+    return std::ranges::find(pointers, nullptr) == pointers.end();
+}
+
+template <class Body>
+GC_ERROR guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        // Not catch (...): the cancellation of a POSIX thread has to unwind through here.
+        return fail(GC_ERR_ERROR, error.what());
+    }
+}
+
+// `argumentsAreValid` is the verdict of the checks that come before that of the handle.
+template <class Body>
+GC_ERROR initialised(bool argumentsAreValid, Body body) {
+    CTL* system = systemObject();
+    if (system == nullptr) {
+        return GC_ERR_NOT_INITIALIZED;
+    }
+    return argumentsAreValid ? guarded([&] { return body(*system); }) : GC_ERR_INVALID_PARAMETER;
+}
+
+// Calls an operation that returns a code, or one that cannot fail.
+template <class Body, class Object>
+GC_ERROR resultOf(Body& body, Object& object) {
+    if constexpr (std::is_void_v<decltype(body(object))>) {
+        body(object);
+        return GC_ERR_SUCCESS;
+    } else {
+        return body(object);
+    }
+}
+
+// The pointers are checked after the handle.
+template <class Module, HandleType Type, class Body>
+GC_ERROR withOpenModule(void* handle, RequiredPointers pointers, Body body) {
+    return initialised(true, [&](CTL&) -> GC_ERROR {
+        auto* found = CGenTLPort::fromHandle<Module>(handle, Type);
+        if (found == nullptr || !found->isOpen()) {
+            return GC_ERR_INVALID_HANDLE;
+        }
+        return areGiven(pointers) ? resultOf(body, *found) : GC_ERR_INVALID_PARAMETER;
+    });
+}
+
+} // namespace kelcam2

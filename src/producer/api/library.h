@@ -1,0 +1,18 @@
+// The library's one system module, from GCInitLib to GCCloseLib or the unload.
+#pragma once
+
+#include "kelcam2/gentl.h"
+
+namespace kelcam2 {
+
+class CTL;
+
+// Null while the library is not initialised.
+CTL* systemObject();
+
+GC_ERROR initLibrary();
+
+// Every other module hangs below the system module, so this releases all that the consumer left behind.
+GC_ERROR closeLibrary();
+
+} // namespace kelcam2
