@@ -10,11 +10,12 @@
 
 #include "producer/events/device_event.h"
 #include "producer/modules/device/device_base.h"
+#include "producer/modules/stream/stream_parent.h"
 #include "producer/threads/message_thread.h"
 
 namespace kelcam2 {
 
-class CDevice final : public CDeviceBase {
+class CDevice final : public CDeviceBase, public StreamParent {
 public:
     // The client is not null. Nothing is sent to the camera.
     CDevice(std::shared_ptr<EvisionDevice> client, IF_HANDLE parent);
@@ -30,10 +31,16 @@ public:
     // With a key, a later open for control takes the camera over from an application that allows it.
     void setSwitchoverKey(std::uint16_t key) { switchoverKey_ = key; }
 
-    std::shared_ptr<EvisionDevice> getEvisionDevice() const { return getRemoteDevice().getEvisionDevice(); }
+    std::shared_ptr<EvisionDevice> getEvisionDevice() const override {
+        return getRemoteDevice().getEvisionDevice();
+    }
 
 private:
     static constexpr std::uint32_t kNoKey = 0xFFFFFFFF;
+
+    DEV_HANDLE deviceHandle() override { return handle(); }
+    void invalidateFeature(std::string_view name) override;
+    void setTLParamsLocked(std::uint32_t channel, bool locked) override;
 
     GC_ERROR registerDeviceEvent(EVENT_HANDLE* handle) override;
     GC_ERROR unregisterDeviceEvent() override;

@@ -45,17 +45,20 @@ public:
 private:
     std::string traceName() const override;
 
-    void startHeartbeat(std::optional<std::uint32_t> timeoutMs);
-    void setHeartbeatTimeout(std::uint32_t ms);
-    void followGvcpConfiguration(std::uint32_t configuration);
+    void releaseControl();
 
-    GC_ERROR checkAccess(std::uint64_t address, const void* buffer, std::size_t size) const;
-    bool hasWriteHook(std::uint32_t address) const;
+    bool startHeartbeat(std::optional<std::uint32_t> timeoutMs);
+    void setHeartbeatTimeout(std::uint32_t ms);
+    void enableHeartbeat(bool on);
+
+    static GC_ERROR failNotOpen();
+    bool canJoinBatch(const PORT_REGISTER_STACK_ENTRY& entry) const;
+    GC_ERROR write(std::uint32_t address, Bytes data);
     GC_ERROR writeRegister(EvisionDevice& client, std::uint32_t address, std::uint32_t value);
     GC_ERROR writePacketSize(EvisionDevice& client, std::uint32_t channel, std::uint32_t value);
     GC_ERROR writeMemory(EvisionDevice& client, std::uint32_t address, Bytes data);
     GC_ERROR writeIntoWord(EvisionDevice& client, std::uint32_t address, Bytes data);
-    GC_ERROR applyPlatformWriteHook(EvisionDevice& client, std::uint64_t address) const;
+    bool needsPlatformWriteHook(std::uint64_t address) const;
 
     const StreamList& streams_;
     const bool zt5ChunkMode_;

@@ -48,11 +48,11 @@ protected:
     // Returns the access that was held.
     RemoteAccessState markClosed();
 
-    // Stores the last error of a register access that failed, and returns the code.
+    // Returns the result of a register access, and stores the last error when it is a failure.
     static GC_ERROR reportError(GC_ERROR code, const char* operation);
 
 private:
-    std::vector<PortUrlRecord> urls() const;
+    std::vector<PortUrlRecord> urlRecords() const;
 
     const std::string id_;
     const std::string vendor_;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace kelcam2 {
@@ -14,6 +16,7 @@ class CStream;
 class StreamList {
 public:
     using Streams = std::vector<std::unique_ptr<CStream>>;
+    using Use = std::function<void(CStream&)>;
 
     StreamList();
     ~StreamList();
@@ -23,16 +26,9 @@ public:
 
     std::uint32_t size() const;
 
-    // Calls the function with the stream, which stays meanwhile; false when there is no such stream.
-    template <class Function>
-    bool with(std::uint32_t index, Function function) const {
-        const std::lock_guard lock(mutex_);
-        if (index >= streams_.size()) {
-            return false;
-        }
-        function(*streams_[index]);
-        return true;
-    }
+    // These call the function with the stream, which stays meanwhile; false when there is no such stream.
+    bool with(std::uint32_t index, const Use& use) const;
+    bool withID(std::string_view id, const Use& use) const;
 
 private:
     // Guards the list. Comes before the streams' own locks, and no stream ever takes it.
