@@ -1,0 +1,71 @@
+#include "platform/udp_socket.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/clock.h"
+#include "support/camera/constants.h"
+#include "support/wait.h"
+
+namespace kelcam2::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PosixUdpSocket, SignalsOfTheHostNeitherEndNorProlongAWait) {
+    std::signal(SIGUSR1, [](int) {});
+    const auto socket = UdpSocket::open();
+    ASSERT_TRUE(socket->bind({test::cam::kHost, 4000}));
+
+    // A socket that hears broadcasts waits in another system call.
+    for (const bool broadcast : {false, true}) {
+        ASSERT_TRUE(socket->setBroadcast(broadcast));
+        std::atomic<bool> returned{false};
+        std::thread receiver([&] {
+            std::array<std::uint8_t, 8> buffer{};
+            Datagram datagram;
+            const Deadline deadline(200ms);
+            EXPECT_EQ(socket->receive(buffer, 200ms, datagram), ReceiveResult::TimedOut);
+            EXPECT_TRUE(deadline.passed());
+            returned = true;
+        });
+        EXPECT_TRUE(test::eventually([&] {
+            pthread_kill(receiver.native_handle(), SIGUSR1);
+            return returned.load();
+        }));
+        receiver.join();
+    }
+}
+
+TEST(PosixUdpSocket, SocketsThatShareAPortReceiveOnlyTheirOwnGroup) {
+    const std::array groups{test::cam::ip(239, 0, 0, 1), test::cam::ip(239, 0, 0, 2)};
+    const std::array sockets{UdpSocket::open(), UdpSocket::open()};
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        ASSERT_TRUE(sockets[i]->setAddressReuse() && sockets[i]->bind({kAnyAddress, 4000}) &&
+                    sockets[i]->joinMulticast(groups[i], test::cam::kHost));
+    }
+    const auto sender = UdpSocket::open();
+    ASSERT_TRUE(sender->bind({test::cam::kHost, 4001}));
+    sender->sendTo({groups[0], 4000}, std::array<std::uint8_t, 1>{});
+    sender->sendTo({groups[1], 4000}, std::array<std::uint8_t, 2>{});
+
+    Datagram datagram;
+    ASSERT_EQ(sockets[1]->receiveStreamed(test::kPatience, datagram), ReceiveResult::Received);
+    EXPECT_EQ(datagram.bytes.size(), 2U);
+}
+
+TEST(PosixUdpSocket, AChildProcessInheritsNoSocket) {
+    const auto socket = UdpSocket::open();
+    ASSERT_TRUE(socket->bind({test::cam::kHost, 4000}) && socket->setBroadcast(true));
+    EXPECT_EQ(std::system("ss -uanp | grep ':4000 ' > $TMPDIR/owners"), 0);
+    EXPECT_NE(std::system("grep -q '\"ss\"' $TMPDIR/owners"), 0);
+}
+
+} // namespace
+} // namespace kelcam2::platform
