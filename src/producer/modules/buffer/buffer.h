@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "producer/modules/buffer/buffer_base.h"
+#include "producer/modules/buffer/buffer_info.h"
 #include "producer/modules/buffer/chunk_list.h"
 #include "transport/gvsp/block.h"
 
@@ -36,6 +37,9 @@ public:
     GC_ERROR getChunkData(SINGLE_CHUNK_DATA* chunks, std::size_t& count) const;
 
 private:
+    RegisterTable registers() const;
+    BufferSnapshot snapshot() const;
+
     EvisionBlock block_;
     ChunkList chunks_;
     bool arrived_ = false; // back from the transport since it was last queued

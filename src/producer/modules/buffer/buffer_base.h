@@ -18,9 +18,10 @@ public:
     void* getUserPtr() const override { return userPointer_; }
 
     bool belongsTo(DS_HANDLE stream) const { return stream_ == stream; }
-    MutableBytes memory() const { return memory_; }
+    std::uint8_t* base() const { return base_; }
+    std::size_t size() const { return size_; }
     bool isMemoryOwned() const { return ownedMemory_ != nullptr; }
-    bool allocationFailed() const { return memory_.data() == nullptr; }
+    bool allocationFailed() const { return base_ == nullptr; }
 
 protected:
     // Without memory the buffer allocates its own.
@@ -34,7 +35,8 @@ private:
     const void* const stream_;
     void* const userPointer_;
     const std::unique_ptr<std::uint8_t[]> ownedMemory_;
-    const MutableBytes memory_;
+    std::uint8_t* const base_;
+    const std::size_t size_;
 };
 
 } // namespace kelcam2

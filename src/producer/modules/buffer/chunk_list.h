@@ -13,7 +13,7 @@ namespace kelcam2 {
 
 class ChunkList {
 public:
-    // A malformed block leaves an empty table and an error. Allocates only for more chunks than ever before.
+    // A malformed block leaves an empty table and an error. The storage is reused from block to block.
     void parse(Bytes block);
 
     std::span<const SINGLE_CHUNK_DATA> entries() const { return entries_; }

@@ -20,9 +20,12 @@ public:
 
     // Takes over the process-wide settings. False when they fix the size, true when it is to be detected.
     bool applySettings();
+    // It becomes the configured size too.
     void setDetectedMaximum(std::uint32_t size);
 
-    // The camera holds this size now. A usable one also becomes the configured size.
+    // The camera holds this size now.
+    void setCurrent(std::uint32_t size) { current_ = size; }
+    // The same for a size that someone has chosen: a usable one also becomes the configured size.
     void follow(std::uint32_t size);
     bool isUsable(std::uint32_t size) const { return size >= minimum_ && size <= detectedMaximum_; }
 

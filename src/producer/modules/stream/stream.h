@@ -38,15 +38,17 @@ private:
 
     std::uint64_t getUnderrunCount() const override;
     std::uint64_t getStartedCount() const override;
-    bool tellsWhenAcquiring() const override { return !usesDriver(FilterDriver::Older); }
-    void purge(const std::function<void()>& whileIdle) override;
+    bool tellsWhenAcquiring() const override;
+    void purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) override;
 
     // Opening and closing, under controlMutex_.
     void chooseDriverModel(EvisionDevice& client);
     GC_ERROR agreePacketSize(EvisionDevice& client);
+    EvisionStatus readPacketSize(EvisionDevice& client);
     EvisionStatus writeConfiguredPacketSize(EvisionDevice& client);
     GC_ERROR readTickFrequency(EvisionDevice& client);
-    std::unique_ptr<EvisionStreamHandler> createStreamHandler();
+    GC_ERROR failAccess(const char* operation, const char* access, EvisionStatus status) const;
+    void createStreamHandler();
     void replaceStreamHandler(std::unique_ptr<EvisionStreamHandler> handler);
     void release();
 
@@ -56,20 +58,24 @@ private:
     // Acquiring, under controlMutex_ except for the delivery.
     GC_ERROR startAcquisition(std::uint64_t count);
     GC_ERROR openChannel();
-    std::uint32_t packetSizeInUse();
+    std::uint32_t readPacketSizeInUse();
     void prepareBuffers(std::uint32_t packetSize);
     void stopAcquisition(ACQ_STOP_FLAGS flags);
+    void closeChannel(FlushMode mode);
+    void interruptAcquisition(const std::function<void()>& meanwhile);
     void handleBlock(std::uint32_t bufferIndex);
 
     // The port.
     RegisterTable streamRegisters();
-    RegisterTable tuningRegisters();
+    RegisterTable resendRegisters();
     RegisterTable statisticRegisters();
     GC_ERROR setDriverModel(std::uint32_t value);
-    template <class Getter>
-    auto locked(Getter get) const;
-    template <class Setter>
-    auto controlled(Setter set);
+    Register handlerSetting(std::uint32_t (EvisionStreamHandler::*get)() const,
+                            void (EvisionStreamHandler::*set)(std::uint32_t));
+    void setInHandler(void (EvisionStreamHandler::*set)(std::uint32_t), std::uint32_t value);
+    std::uint64_t getStatistic(Statistic which) const;
+    double getBitrate() const;
+    void resetStatistics();
 
     PacketSizes packetSizes_;
     std::atomic<DriverModel> driverModel_{DriverModel::Socket};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,30 +61,31 @@ protected:
 
     // Guards the list, the buffers in it, and whatever else a delivery touches.
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<CBuffer>> buffers_; // fixed while grabbing
+    std::vector<std::unique_ptr<CBuffer>> buffers_; // changed under both locks, and never while grabbing
 
     EventSlot<CNewBufferEvent> newBufferEvent_{"New Buffer event already registered.",
                                                "New Buffer event not registered."};
 
 private:
-    // Under mutex_, on an open stream.
+    // These two run under mutex_.
     virtual std::uint64_t getUnderrunCount() const = 0;
     virtual std::uint64_t getStartedCount() const = 0;
     // False when buffers are Acquiring from the time they are queued.
     virtual bool tellsWhenAcquiring() const = 0;
-    // Requeues the buffers that are being filled, and runs the function while the transport takes none.
-    // Under controlMutex_.
-    virtual void purge(const std::function<void()>& whileIdle) = 0;
+    // Gets back from the transport the buffers that the flush operation is to move, and runs the function
+    // before the transport takes them again. Under controlMutex_, while grabbing.
+    virtual void purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) = 0;
 
     std::string portTitle() const final { return "Stream Port(" + id_ + ")"; }
     GC_ERROR registerNewBufferEvent(EVENT_HANDLE* handle) final;
     GC_ERROR unregisterNewBufferEvent() final;
 
     InfoValue info(STREAM_INFO_CMD command) const;
+    std::size_t countQueuedBuffers() const;
     GC_ERROR announce(const char* operation, void* memory, size_t size, void* userPointer,
                       BUFFER_HANDLE& buffer);
     GC_ERROR refuseParts(BUFFER_HANDLE buffer, bool hasOutputs);
-    void flush(ACQ_QUEUE_TYPE operation);
+    void moveBuffers(ACQ_QUEUE_TYPE operation);
     void discardOutputQueue();
 
     // Runs the function under mutex_, provided that the handle is that of one of this stream's buffers.
