@@ -31,7 +31,8 @@ std::optional<PartPlan> planPartsFor(const std::filesystem::path& log) {
     std::error_code ignored;
     const std::filesystem::path folder = log.parent_path();
     try {
-        const auto space = std::filesystem::space(is_directory(folder, ignored) ? folder : "/.");
+        // Without the closing separator MinGW asks about the parent, which may be on another volume.
+        const auto space = std::filesystem::space(is_directory(folder, ignored) ? folder / "" : "/.");
         return planParts(static_cast<float>(space.available) / kBytesPerMiB);
     } catch (const std::filesystem::filesystem_error& error) {
         std::fprintf(stderr, "%s\n", error.what());
