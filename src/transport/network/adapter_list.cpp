@@ -52,15 +52,18 @@ AdapterList listedAdapters() {
 }
 
 void refreshAdapterIps() {
-    const AdapterList adapters = listedAdapters();
-    if (adapters.empty()) {
+    const auto table = platform::ipv4Addresses();
+    if (table.empty()) {
         return;
     }
-    for (const platform::AddressInfo& row : platform::ipv4Addresses()) {
-        const auto adapter = std::ranges::find(adapters, row.adapterIndex, &NetworkAdapter::getIndex);
-        if (adapter != adapters.end()) {
-            (*adapter)->addIp(row.address, row.mask);
+    for (const auto& adapter : listedAdapters()) {
+        std::vector<IpAndMask> held;
+        for (const platform::AddressInfo& row : table) {
+            if (row.adapterIndex == adapter->getIndex()) {
+                held.push_back({row.address, row.mask});
+            }
         }
+        adapter->updateIps(held);
     }
 }
 

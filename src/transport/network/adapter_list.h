@@ -17,7 +17,7 @@ AdapterList getAdapters();
 // A copy of the list as it stands.
 AdapterList listedAdapters();
 
-// Gives the listed records the addresses that they lack.
+// Brings only the addresses of the listed records up to date.
 void refreshAdapterIps();
 
 void clearAdapters();

@@ -48,15 +48,14 @@ std::optional<DiscoveryAnswers> askAllCameras(RequestSocket& from, Ipv4 broadcas
     return answers;
 }
 
-std::optional<DiscoveryAnswers> askOneCamera(RequestSocket& from, Ipv4 camera,
-                                             std::chrono::milliseconds timeout) {
+std::optional<DiscoveryAnswer> askOneCamera(RequestSocket& from, Ipv4 camera,
+                                            std::chrono::milliseconds timeout) {
     const std::lock_guard lock(from.mutex);
     if (!sendRequest(from, camera, LateAnswers::Drop)) {
         return std::nullopt;
     }
     AnswerWait wait(*from.socket, timeout, camera);
-    const auto answer = nextValidAnswer(wait);
-    return answer ? DiscoveryAnswers{*answer} : DiscoveryAnswers{};
+    return nextValidAnswer(wait);
 }
 
 } // namespace kelcam2

@@ -25,14 +25,13 @@ using DiscoveryAnswers = std::vector<DiscoveryAnswer>;
 // What becomes of the answers to an earlier request that came after its wait had ended.
 enum class LateAnswers { Drop, Count };
 
-// Both give nothing when the request could not be sent.
-
 // One answer for each camera. The wait ends when no further camera has answered for the time-out.
+// Nothing when the request could not be sent.
 std::optional<DiscoveryAnswers> askAllCameras(RequestSocket& from, Ipv4 broadcastAddress,
                                               std::chrono::milliseconds timeout, LateAnswers lateAnswers);
 
 // The first answer from that address, if there is one.
-std::optional<DiscoveryAnswers> askOneCamera(RequestSocket& from, Ipv4 camera,
-                                             std::chrono::milliseconds timeout);
+std::optional<DiscoveryAnswer> askOneCamera(RequestSocket& from, Ipv4 camera,
+                                            std::chrono::milliseconds timeout);
 
 } // namespace kelcam2

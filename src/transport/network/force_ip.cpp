@@ -29,6 +29,7 @@ struct Assignment {
 };
 
 std::shared_ptr<NetworkAdapter> findAdapter(std::uint32_t index) {
+    refreshAdapterIps();
     AdapterList adapters = listedAdapters();
     if (adapters.empty()) {
         adapters = getAdapters();
@@ -54,7 +55,7 @@ EvisionStatus awaitAcknowledge(CommonSocketInterface& socket, std::uint16_t requ
 }
 
 bool isTaken(const Assignment& assignment, const NetworkAdapter& adapter) {
-    for (NetworkAdapterIp* entry : adapter.getIpEntries()) {
+    for (NetworkAdapterIp* entry : adapter.getUsableIpEntries()) {
         for (const auto& answer : adapter.discover(*entry, kVerificationWait).value_or(DiscoveryAnswers{})) {
             if (assignment.isShownBy(answer.acknowledge)) {
                 return true;
@@ -85,23 +86,22 @@ EvisionStatus assign(const Assignment& assignment, const NetworkAdapter& adapter
 
 EvisionStatus forceIp(std::uint32_t adapterIndex, const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway) {
     const auto adapter = findAdapter(adapterIndex);
-    if (!adapter) {
+    const auto entries = adapter ? adapter->getUsableIpEntries() : std::vector<NetworkAdapterIp*>{};
+    if (entries.empty()) {
         return EV_ERR_NO_ADAPTER;
     }
+    const NetworkAdapterIp& entry = *entries.front();
     EvisionStatus status = EV_OK;
     const auto socket =
         createSocket(SocketType::Plain, {kAnyAddress, kGvcpPort}, settings.controlSocketSize, status);
-    if (!socket) {
+    if (socket) {
+        // Unbound, it would broadcast on whichever adapter the system likes.
+        status = socket->bind(0, entry.getIp());
+    }
+    if (status != EV_OK) {
         return status;
     }
-    // A record keeps the addresses that its adapter has lost. Without one that can be bound, the
-    // broadcast would leave by whichever adapter the system likes.
-    for (const NetworkAdapterIp* entry : adapter->getIpEntries()) {
-        if (entry->getIp() != kAnyAddress && socket->bind(0, entry->getIp()) == EV_OK) {
-            return assign({mac, ip, mask, gateway}, *adapter, *socket, adapter->getBroadcastAddress(*entry));
-        }
-    }
-    return EV_ERR_NO_ADAPTER;
+    return assign({mac, ip, mask, gateway}, *adapter, *socket, adapter->getBroadcastAddress(entry));
 }
 
 } // namespace kelcam2

@@ -18,17 +18,13 @@ bool inSameSubnet(Ipv4 first, Ipv4 second, Ipv4 mask) {
     return (first & mask) == (second & mask);
 }
 
-// The host address with the narrowest subnet that it shares with the camera, or else the first. Among
-// equals the one that got the answer wins: another may be one that the adapter has lost.
-Ipv4 findIpForDevice(const std::vector<NetworkAdapterIp*>& entries, const NetworkAdapterIp& receiver,
-                     const DiscoveryAnswer& answer) {
-    const auto serves = [&](const NetworkAdapterIp& entry) {
-        const Ipv4 mask = std::max(entry.getMask(), answer.acknowledge.getSubnetMask());
-        return inSameSubnet(entry.getIp(), answer.sender.address, mask);
-    };
-    const NetworkAdapterIp* best = serves(receiver) ? &receiver : nullptr;
+// The host address with the narrowest subnet that it shares with the camera, or else the first.
+Ipv4 findIpForDevice(const std::vector<NetworkAdapterIp*>& entries, const DiscoveryAnswer& answer) {
+    const NetworkAdapterIp* best = nullptr;
     for (const NetworkAdapterIp* entry : entries) {
-        if (serves(*entry) && (best == nullptr || entry->getMask() > best->getMask())) {
+        const Ipv4 mask = std::max(entry->getMask(), answer.acknowledge.getSubnetMask());
+        if (inSameSubnet(entry->getIp(), answer.sender.address, mask) &&
+            (best == nullptr || entry->getMask() > best->getMask())) {
             best = entry;
         }
     }
@@ -60,6 +56,15 @@ void NetworkAdapter::addIp(Ipv4 ip, Ipv4 mask, bool testInterface) {
     }
 }
 
+void NetworkAdapter::updateIps(const std::vector<IpAndMask>& held) {
+    for (const IpAndMask& address : held) {
+        addIp(address.ip, address.mask);
+    }
+    for (NetworkAdapterIp* entry : getIpEntries()) {
+        entry->setHeld(std::ranges::count(held, IpAndMask{entry->getIp(), entry->getMask()}) != 0);
+    }
+}
+
 std::size_t NetworkAdapter::getIpCount() const {
     const std::lock_guard lock(ipsMutex_);
     return ips_.size();
@@ -80,6 +85,13 @@ std::vector<NetworkAdapterIp*> NetworkAdapter::getIpEntries() const {
     return entries;
 }
 
+std::vector<NetworkAdapterIp*> NetworkAdapter::getUsableIpEntries() const {
+    auto entries = getIpEntries();
+    std::erase_if(entries,
+                  [](const auto* entry) { return !entry->isHeld() || entry->getIp() == kAnyAddress; });
+    return entries;
+}
+
 Ipv4 NetworkAdapter::getBroadcastAddress(const NetworkAdapterIp& entry) const {
     return globalDiscovery_ != 0 ? kLimitedBroadcast : entry.getIp() | ~entry.getMask();
 }
@@ -87,11 +99,8 @@ Ipv4 NetworkAdapter::getBroadcastAddress(const NetworkAdapterIp& entry) const {
 std::vector<std::shared_ptr<EvisionDevice>> NetworkAdapter::findDevices(
     std::chrono::milliseconds timeout) const {
     std::vector<std::shared_ptr<EvisionDevice>> devices;
-    const auto entries = getIpEntries();
+    const auto entries = getUsableIpEntries();
     for (NetworkAdapterIp* entry : entries) {
-        if (entry->getIp() == kAnyAddress) {
-            continue;
-        }
         // All answers are in before the first client is made, because that can take seconds.
         const auto answers = askAllCameras(entry->discoverySocket(), getBroadcastAddress(*entry),
                                            std::max(timeout, kShortestWait), LateAnswers::Drop);
@@ -101,7 +110,7 @@ std::vector<std::shared_ptr<EvisionDevice>> NetworkAdapter::findDevices(
                 })) {
                 continue;
             }
-            DeviceLocation location = locate(answer, info_, findIpForDevice(entries, *entry, answer));
+            DeviceLocation location = locate(answer, info_, findIpForDevice(entries, answer));
             if (info_.description == kTestInterfaceDescription) {
                 location.port = answer.sender.port;
             }
@@ -115,20 +124,16 @@ std::vector<std::shared_ptr<EvisionDevice>> NetworkAdapter::findDevices(
 
 std::shared_ptr<EvisionDevice> NetworkAdapter::rediscover(Ipv4 camera,
                                                           std::chrono::milliseconds timeout) const {
-    for (NetworkAdapterIp* entry : getIpEntries()) {
-        if (entry->getIp() == kAnyAddress || !inSameSubnet(entry->getIp(), camera, entry->getMask())) {
-            continue;
+    for (NetworkAdapterIp* entry : getUsableIpEntries()) {
+        if (inSameSubnet(entry->getIp(), camera, entry->getMask())) {
+            const auto answer =
+                askOneCamera(entry->discoverySocket(), camera, std::max(timeout, kShortestWait));
+            if (!answer) {
+                return nullptr;
+            }
+            return std::make_shared<EvisionDevice>(locate(*answer, info_, entry->getIp()),
+                                                   answer->acknowledge);
         }
-        // Nothing can be sent from an address that the adapter has lost; its successor comes later.
-        const auto answers = askOneCamera(entry->discoverySocket(), camera, std::max(timeout, kShortestWait));
-        if (!answers) {
-            continue;
-        }
-        if (answers->empty()) {
-            return nullptr;
-        }
-        const DiscoveryAnswer& answer = answers->front();
-        return std::make_shared<EvisionDevice>(locate(answer, info_, entry->getIp()), answer.acknowledge);
     }
     return nullptr;
 }

@@ -43,18 +43,22 @@ public:
 
     // Does nothing when the record has this address with this mask.
     void addIp(Ipv4 ip, Ipv4 mask, bool testInterface = false);
+    // Adds those that the record lacks, and marks its other entries as not held.
+    void updateIps(const std::vector<IpAndMask>& held);
     std::size_t getIpCount() const;
     std::optional<IpAndMask> getIpAndMask(std::size_t index) const;
 
     // Entries are only ever appended, and each lives as long as the record.
     std::vector<NetworkAdapterIp*> getIpEntries() const;
+    // Those that the adapter held at the last refresh, without 0.0.0.0.
+    std::vector<NetworkAdapterIp*> getUsableIpEntries() const;
     Ipv4 getBroadcastAddress(const NetworkAdapterIp& entry) const;
 
-    // Broadcasts a discovery from every address in turn, waiting for the time-out (at least 20 ms) on
-    // each, and makes a client for every camera that answers, in the order of the answers.
+    // Broadcasts a discovery from every usable address in turn, waiting for the time-out (at least
+    // 20 ms) on each, and makes a client for every camera that answers, in the order of the answers.
     std::vector<std::shared_ptr<EvisionDevice>> findDevices(std::chrono::milliseconds timeout) const;
 
-    // Asks one camera, from the first address whose subnet holds it, and waits for the time-out (at
+    // Asks one camera, from the first usable address whose subnet holds it, and waits for the time-out (at
     // least 20 ms). Null when there is no such address or no answer.
     std::shared_ptr<EvisionDevice> rediscover(Ipv4 camera, std::chrono::milliseconds timeout = {}) const;
 

@@ -2,6 +2,7 @@
 // kind of request has a socket of its own, so that a long wait for one does not hold up the others.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +29,10 @@ public:
     Ipv4 getIp() const { return ip_; }
     Ipv4 getMask() const { return mask_; }
 
+    // False while the adapter does not have this address. The entry and its sockets stay for its return.
+    bool isHeld() const { return held_; }
+    void setHeld(bool held) { held_ = held; }
+
     RequestSocket& discoverySocket() { return discoverySocket_; } // device lists and single cameras
     RequestSocket& actionSocket() { return actionSocket_; }
     RequestSocket& watchSocket() { return watchSocket_; } // the watchers and ForceIP's verification
@@ -35,6 +40,7 @@ public:
 private:
     const Ipv4 ip_;
     const Ipv4 mask_;
+    std::atomic<bool> held_{true};
     RequestSocket discoverySocket_;
     RequestSocket actionSocket_;
     RequestSocket watchSocket_;

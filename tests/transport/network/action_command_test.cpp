@@ -60,9 +60,9 @@ TEST_F(ActionCommand, ThatSentNothingIsNoSuccess) {
     EXPECT_EQ(send({}, {}), EV_ERR_NO_ADAPTER);
     EXPECT_EQ(send({cam::kSecondHost}, {}), EV_ERR_NO_ADAPTER);
 
-    network_.addHostAddress(cam::kSecondHost);
-    refreshAdapterIps();
-    network_.removeHostAddress(cam::kSecondHost);
+    network_.addSecondAdapter();
+    adapter(cam::kSecondHost);
+    network_.removeSecondAdapter();
     EXPECT_EQ(send({cam::kSecondHost}, {}), EV_ERR_SEND);
     EXPECT_EQ(send({cam::kHost, cam::kSecondHost}, {camera_.address()}), EV_OK);
 }

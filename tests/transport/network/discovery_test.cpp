@@ -108,7 +108,7 @@ TEST_F(Discovery, CameraIsReachedFromTheNewAddressAfterTheHostHasChangedIts) {
 TEST_F(Discovery, GlobalDiscoveryChoosesTheBroadcastAddressAndAnUnsetAddressSendsNothing) {
     const TestCamera camera;
     const auto record = adapter();
-    record->addIp(kAnyAddress, 0);
+    record->updateIps({{kAnyAddress, 0}, {cam::kHost, cam::kMask}});
 
     record->findDevices({});
     record->setGlobalDiscovery(0);

@@ -79,7 +79,6 @@ TEST_F(ForceIp, NeedsAnAddressThatTheAdapterStillHas) {
     EXPECT_EQ(force(), EV_ERR_NO_ADAPTER);
 
     network.addHostAddress(cam::ip(192, 0, 2, 20));
-    refreshAdapterIps();
     EXPECT_EQ(force(), EV_OK);
 }
 
