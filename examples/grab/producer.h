@@ -1,0 +1,81 @@
+// Loads a GenTL producer at run time, as every consumer does, and finds the functions that grab uses.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "kelcam2/gentl.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+class Producer {
+    // First, because the members below are looked up in it. It stays loaded until the program ends.
+    void* library_;
+
+public:
+    explicit Producer(const std::string& path) : library_(load(path)) {}
+
+#define FUNCTION(name) const P##name name = reinterpret_cast<P##name>(find(#name))
+    FUNCTION(GCInitLib);
+    FUNCTION(GCCloseLib);
+    FUNCTION(GCGetLastError);
+    FUNCTION(GCReadPort);
+    FUNCTION(GCWritePort);
+    FUNCTION(GCRegisterEvent);
+    FUNCTION(EventGetData);
+    FUNCTION(TLOpen);
+    FUNCTION(TLUpdateInterfaceList);
+    FUNCTION(TLGetNumInterfaces);
+    FUNCTION(TLGetInterfaceID);
+    FUNCTION(TLOpenInterface);
+    FUNCTION(IFUpdateDeviceList);
+    FUNCTION(IFGetNumDevices);
+    FUNCTION(IFGetDeviceID);
+    FUNCTION(IFGetDeviceInfo);
+    FUNCTION(IFOpenDevice);
+    FUNCTION(DevGetPort);
+    FUNCTION(DevGetDataStreamID);
+    FUNCTION(DevOpenDataStream);
+    FUNCTION(DevClose);
+    FUNCTION(DSAllocAndAnnounceBuffer);
+    FUNCTION(DSQueueBuffer);
+    FUNCTION(DSStartAcquisition);
+    FUNCTION(DSStopAcquisition);
+    FUNCTION(DSGetBufferInfo);
+#undef FUNCTION
+
+    // Turns a failed call into an exception that carries the producer's own explanation.
+    void check(GC_ERROR result) const {
+        if (result != GC_ERR_SUCCESS) {
+            char text[512] = "";
+            size_t size = sizeof text;
+            GC_ERROR code = result;
+            GCGetLastError(&code, text, &size);
+            throw std::runtime_error("GenTL error " + std::to_string(result) + ": " + text);
+        }
+    }
+
+private:
+    static void* load(const std::string& path) {
+#ifdef _WIN32
+        void* library = LoadLibraryA(path.c_str());
+#else
+        void* library = dlopen(path.c_str(), RTLD_NOW);
+#endif
+        return library != nullptr ? library : throw std::runtime_error("Cannot load the producer " + path);
+    }
+
+    void* find(const std::string& name) const {
+#ifdef _WIN32
+        void* function =
+            reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_), name.c_str()));
+#else
+        void* function = dlsym(library_, name.c_str());
+#endif
+        return function != nullptr ? function : throw std::runtime_error("The producer has no " + name);
+    }
+};
