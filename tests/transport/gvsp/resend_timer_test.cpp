@@ -1,0 +1,42 @@
+#include "transport/gvsp/resend_timer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/wait.h"
+
+namespace kelcam2::test {
+namespace {
+
+using platform::SteadyClock;
+
+TEST(ResendTimer, ACountdownIsNeverEarlyAndASlowCallHoldsUpNoOther) {
+    ResendTimer::start();
+    std::atomic<int> slowCalls{0};
+    std::atomic<int> cancelledCalls{0};
+    std::atomic<int> calls{0};
+    std::atomic<bool> released{false};
+    ResendTimer::Countdown slow(1, [&] {
+        ++slowCalls;
+        static_cast<void>(eventually([&] { return released.load(); }));
+    });
+    ResendTimer::Countdown cancelled(1, [&] { ++cancelledCalls; });
+    cancelled.cancel();
+    slow.restart();
+    ASSERT_TRUE(eventually([&] { return slowCalls == 1; }));
+
+    const auto start = SteadyClock::now();
+    ResendTimer::Countdown countdown(100, [&] {
+        EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(100));
+        ++calls;
+    });
+    countdown.restart();
+    EXPECT_TRUE(eventually([&] { return calls >= 3; }));
+    EXPECT_EQ(slowCalls, 1);
+    EXPECT_EQ(cancelledCalls, 0);
+
+    released = true;
+    ResendTimer::stop();
+}
+
+} // namespace
+} // namespace kelcam2::test
