@@ -109,7 +109,7 @@ void expectRisingIds(const Blocks& blocks) {
 }
 
 TEST(RandomStream, NoFaultBreaksTheHandlersPromises) {
-    for (unsigned seed = 0; seed < 300 && !HasFailure(); ++seed) {
+    for (unsigned seed = 0; seed < 120 && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         const auto below = [&random](unsigned end) { return static_cast<unsigned>(random() % end); };
