@@ -1,0 +1,217 @@
+#include <atomic>
+#include <thread>
+
+#include "producer/modules/device/device_fixture.h"
+
+namespace kelcam2::test {
+namespace {
+
+using testing::AnyOf;
+using testing::StartsWith;
+
+class DeviceTest : public DeviceFixture {
+protected:
+    // The data of the next event, as EventGetDataInfo explains it.
+    template <class T>
+    T nextEventInfo(EVENT_HANDLE event, EVENT_DATA_INFO_CMD command) const {
+        std::array<std::uint8_t, 1024> data{};
+        size_t size = data.size();
+        require(EventGetData(event, data.data(), &size, kPatience.count()), "EventGetData");
+        return info<T>(EventGetDataInfo, event, data.data(), size, command);
+    }
+
+    size_t queued(EVENT_HANDLE event) const { return info<size_t>(EventGetInfo, event, EVENT_NUM_IN_QUEUE); }
+};
+
+TEST_F(DeviceTest, TellsWhoTheCameraIs) {
+    TestCamera camera({.serial = "SN7", .userName = "left"});
+    DEV_HANDLE device = openDevice(camera);
+    for (const auto& [command, expected] : {std::pair{DEVICE_INFO_ID, deviceId(camera)},
+                                            {DEVICE_INFO_VENDOR, "Kelmor"},
+                                            {DEVICE_INFO_MODEL, "Emulated camera"},
+                                            {DEVICE_INFO_TLTYPE, "GEV"},
+                                            {DEVICE_INFO_DISPLAYNAME, "left"},
+                                            {DEVICE_INFO_SERIAL_NUMBER, "SN7"}}) {
+        EXPECT_EQ(info<std::string>(DevGetInfo, device, command), expected);
+    }
+    EXPECT_TRUE(failed(infoResult(DevGetInfo, device, DEVICE_INFO_USER_DEFINED_NAME), GC_ERR_NOT_IMPLEMENTED,
+                       "Unsupported info parameter"));
+    EXPECT_THAT(info<std::string>(GCGetPortURLInfo, device, 0, URL_INFO_URL),
+                StartsWith("Local:devicemodul.xml;a000;"));
+    IF_HANDLE parent = nullptr;
+    EXPECT_EQ(DevGetParentIF(device, &parent), GC_ERR_SUCCESS);
+    EXPECT_EQ(parent, openInterface());
+
+    // An open device asks the camera for its name, which may fill the register.
+    camera.pokeMemory(cam::kUserName, std::vector<std::uint8_t>(16, 'n'));
+    EXPECT_EQ(info<std::string>(DevGetInfo, device, DEVICE_INFO_DISPLAYNAME), std::string(16, 'n'));
+}
+
+TEST_F(DeviceTest, ListsAndOpensItsStreams) {
+    const TestCamera camera({.channels = 2});
+    DEV_HANDLE device = openDevice(camera);
+    EXPECT_EQ(text([&](char* id, size_t* size) { return DevGetDataStreamID(device, 1, id, size); }),
+              "Stream1");
+    size_t size = 0;
+    EXPECT_TRUE(failed(DevGetDataStreamID(device, 2, nullptr, &size), GC_ERR_INVALID_INDEX,
+                       "Invalid stream index 2 for this device. Size of stream list 2"));
+
+    DS_HANDLE again = nullptr;
+    EXPECT_TRUE(
+        failed(DevOpenDataStream(device, "%s", &again), GC_ERR_INVALID_ID, "Data stream ID '%s' not valid."));
+    DS_HANDLE stream = openStream(device, 1);
+    EXPECT_EQ(DevOpenDataStream(device, "Stream1", &again), GC_ERR_RESOURCE_IN_USE);
+    EXPECT_EQ(again, stream);
+}
+
+TEST_F(DeviceTest, ItsRegistersAnswerBeforeTheOpenOnlyOnceUnlocked) {
+    const TestCamera camera({.gateway = cam::kHost, .channels = 2});
+    const TestCamera other;
+    DEV_HANDLE closed = openDevice(other);
+    DevClose(closed);
+    EXPECT_TRUE(
+        failed(tryRead(closed, kDeviceIpAddress), GC_ERR_INVALID_HANDLE, "Device port is not initialized."));
+    EXPECT_TRUE(failed(tryWrite(closed, kControlChannelRetries, 1), GC_ERR_INVALID_HANDLE,
+                       "Device module is not opened."));
+
+    DEV_HANDLE device = unlockedHandle(camera);
+    EXPECT_EQ(read(closed, kDeviceIpAddress), other.address());
+    const struct {
+        std::uint64_t address;
+        std::uint32_t before;
+        std::uint32_t open;
+    } registers[] = {
+        {0x30060000, 0xFFFFFFFF, 0},          // StreamSelector
+        {0x30080000, cam::kMask, cam::kMask}, // GevDeviceSubnetMask
+        {0x300A0000, cam::kHost, cam::kHost}, // GevDeviceGateway
+        {0x30140000, 0, 9000},                // MaxPacketSize
+        {0x30150000, 0, 2},                   // GevStreamChannelCount
+        {0x30160000, 0, 1},                   // StreamIsAvailable
+        {0x302D0000, 3, 8},                   // StreamIDLength
+        {0x302E0000, 3, 1},                   // the access held
+        {0x302F0000, 1, 0},                   // ForceIPAvailable
+        {0x30310000, 0, 576},                 // MinPacketSize
+        {0x30320000, 0, 1},                   // HeartbeatThreadDisableAvailable
+        {kDevicePresent, 1, 1},
+    };
+    for (const auto& entry : registers) {
+        EXPECT_EQ(read(device, entry.address), entry.before) << std::hex << entry.address;
+    }
+    EXPECT_EQ(readText(device, 0x30040000), "-1");
+    EXPECT_EQ(openDevice(camera), device);
+    for (const auto& entry : registers) {
+        EXPECT_EQ(read(device, entry.address), entry.open) << std::hex << entry.address;
+    }
+    EXPECT_EQ(readText(device, 0x30040000), "Stream0");
+    EXPECT_EQ(read<std::uint64_t>(device, 0x30090000), camera.mac());
+
+    EXPECT_EQ(tryWrite(device, 0x30060000, 1), GC_ERR_INVALID_ADDRESS);
+    EXPECT_EQ(tryWrite(device, kStreamPacketSize, 1000), GC_ERR_ACCESS_DENIED);
+    EXPECT_TRUE(failed(tryWrite(device, kControlChannelTimeout, 70'000), GC_ERR_ERROR,
+                       "ControlChannelTimeout failed with 32911"));
+}
+
+TEST_F(DeviceTest, ForceIpFetchesACameraFromAForeignSubnet) {
+    constexpr std::uint32_t kForced = cam::ip(192, 0, 2, 77);
+    const TestCamera camera({.address = cam::ip(203, 0, 113, 9)});
+    DEV_HANDLE device = unlockedHandle(camera);
+    write(device, 0x300D0000, kForced);
+    write(device, 0x300E0000, cam::kMask);
+    write(device, 0x300F0000, cam::kHost);
+    EXPECT_EQ(tryWrite(device, 0x30100000, 1), GC_ERR_SUCCESS);
+    EXPECT_EQ(camera.address(), kForced);
+    EXPECT_EQ(camera.peek(cam::kCurrentGateway), cam::kHost);
+    EXPECT_EQ(readCamera(remotePort(openDevice(camera)), cam::kCurrentAddress), kForced);
+}
+
+TEST_F(DeviceTest, CameraEventsArriveWhileTheEventIsRegistered) {
+    TestCamera camera;
+    DEV_HANDLE device = openDevice(camera);
+    EVENT_HANDLE event = nullptr;
+    for (const std::uint16_t id : {0x9001, 0x9002}) {
+        event = registerEvent(device, EVENT_REMOTE_DEVICE);
+        EXPECT_EQ(camera.peek(cam::kMessageTimeout), 10U);
+        EXPECT_EQ(camera.peek(cam::kMessageRetries), 2U);
+        EVENT_HANDLE second = nullptr;
+        EXPECT_TRUE(failed(GCRegisterEvent(device, EVENT_REMOTE_DEVICE, &second), GC_ERR_RESOURCE_IN_USE,
+                           "Device event already registered."));
+        camera.sendEvent({.ids = {id}});
+        EXPECT_EQ(nextEventInfo<std::uint64_t>(event, EVENT_DATA_NUMID), id);
+
+        EXPECT_EQ(GCUnregisterEvent(device, EVENT_REMOTE_DEVICE), GC_ERR_SUCCESS);
+        EXPECT_EQ(camera.peek(cam::kMessagePort), 0U);
+    }
+    EXPECT_TRUE(failed(GCUnregisterEvent(device, EVENT_REMOTE_DEVICE), GC_ERR_NOT_INITIALIZED,
+                       "Device event not registered."));
+}
+
+TEST_F(DeviceTest, TheFirstStreamFiresTheFeatureEventsWhileTheyAreRegistered) {
+    const TestCamera camera({.channels = 2});
+    DEV_HANDLE device = openDevice(camera);
+    EVENT_HANDLE invalidate = registerEvent(device, EVENT_FEATURE_INVALIDATE);
+    EVENT_HANDLE change = registerEvent(device, EVENT_FEATURE_CHANGE);
+    DS_HANDLE stream = startAcquisition(camera, device).stream;
+    EXPECT_EQ(nextEventInfo<std::string>(invalidate, EVENT_DATA_ID), "GevSCPSPacketSize");
+    EXPECT_EQ(queued(change), 1U);
+
+    DS_HANDLE second = openStream(device, 1);
+    queueBuffers(second, 1, camera.payloadSize(1));
+    EXPECT_EQ(DSStartAcquisition(second, ACQ_START_FLAGS_DEFAULT, 1), GC_ERR_SUCCESS);
+    write(device, 0x30350000, 1); // DisableTLParamsLocked
+    EXPECT_EQ(DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    EXPECT_EQ(queued(change), 1U);
+
+    write(device, 0x30350000, 0);
+    EXPECT_EQ(GCUnregisterEvent(device, EVENT_FEATURE_CHANGE), GC_ERR_SUCCESS);
+    EXPECT_EQ(DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, 1), GC_ERR_SUCCESS);
+}
+
+TEST_F(DeviceTest, AnyEndOfABusyDeviceClosesTheChannelsAndReleasesTheCamera) {
+    const std::function<void(DEV_HANDLE)> ends[] = {
+        [&](DEV_HANDLE device) { DevClose(device); },
+        [&](DEV_HANDLE) { GCCloseLib(); },
+    };
+    TestCamera camera;
+    for (const auto& end : ends) {
+        DEV_HANDLE device = openDevice(camera);
+        EVENT_HANDLE cameraEvent = registerEvent(device, EVENT_REMOTE_DEVICE);
+        EVENT_HANDLE change = registerEvent(device, EVENT_FEATURE_CHANGE);
+        const Acquisition acquisition = startAcquisition(camera, device);
+        camera.startStreaming();
+        nextBuffer(acquisition.newBuffer);
+
+        end(device);
+        for (const std::uint32_t address : {cam::kStreamPort, cam::kMessagePort, cam::kPrivilege}) {
+            EXPECT_EQ(camera.peek(address), 0U) << address;
+        }
+        for (EVENT_HANDLE event : {cameraEvent, change, acquisition.newBuffer}) {
+            EXPECT_THAT(EventFlush(event), AnyOf(GC_ERR_INVALID_HANDLE, GC_ERR_NOT_INITIALIZED));
+        }
+    }
+}
+
+TEST_F(DeviceTest, ItsPortsCanBeUsedWhileAnotherThreadOpensAndClosesIt) {
+    const TestCamera camera({.writesNeedControl = false});
+    DEV_HANDLE device = unlockedHandle(camera);
+    PORT_HANDLE port = remotePort(openDevice(camera));
+    std::atomic<int> rounds{0};
+    const std::jthread user([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            EXPECT_THAT(infoResult(DevGetInfo, device, DEVICE_INFO_DISPLAYNAME),
+                        AnyOf(GC_ERR_SUCCESS, GC_ERR_INVALID_HANDLE));
+            EXPECT_THAT(infoResult(GCGetPortURLInfo, port, 0, URL_INFO_URL),
+                        AnyOf(GC_ERR_SUCCESS, GC_ERR_NOT_INITIALIZED));
+            EXPECT_EQ(tryRead(device, kStreamPacketSize), GC_ERR_SUCCESS);
+            tryWriteCamera(port, cam::kPacketSize, 1000);
+            tryWriteCamera(port, cam::kHeartbeatTimeout, 60'000);
+            ++rounds;
+        }
+    });
+    for (int cycle = 0; cycle < 50 || rounds < 50; ++cycle) {
+        ASSERT_EQ(DevClose(device), GC_ERR_SUCCESS);
+        ASSERT_EQ(tryOpen(camera, DEVICE_ACCESS_CONTROL), GC_ERR_SUCCESS) << lastError();
+    }
+}
+
+} // namespace
+} // namespace kelcam2::test
