@@ -135,6 +135,11 @@ EvisionStatus ControlChannel::writeCCP(std::uint32_t value) {
     if (!socket_) {
         return EV_ERR_NOT_CONNECTED;
     }
+    if (value == bootstrap::kNoPrivilege) {
+        // One release is enough: a camera that misses it lets the privilege expire, and each further try
+        // would wait out all the retries again.
+        privileged_ = false;
+    }
     const EvisionWriteregCommand command(std::array{RegisterWrite{bootstrap::kControlPrivilege, value}});
     return transact<EvisionWriteregAcknowledge>(command, Margin::Fixed,
                                                 [&](const EvisionWriteregAcknowledge&) {

@@ -128,7 +128,7 @@ TEST_F(DeviceTest, CameraEventsArriveWhileTheEventIsRegistered) {
     TestCamera camera;
     DEV_HANDLE device = openDevice(camera);
     EVENT_HANDLE event = nullptr;
-    for (const std::uint16_t id : {0x9001, 0x9002}) {
+    for (std::uint16_t id = 0x9001; id <= 0x9002; ++id) {
         event = registerEvent(device, EVENT_REMOTE_DEVICE);
         EXPECT_EQ(camera.peek(cam::kMessageTimeout), 10U);
         EXPECT_EQ(camera.peek(cam::kMessageRetries), 2U);
