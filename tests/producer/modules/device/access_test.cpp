@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(AccessTest, ControlIsTakenWithTheProtocolOptionsAndGivenBackAtTheClose) {
-    const TestCamera camera({.channels = 2});
+    const TestCamera& camera = addCamera({.channels = 2});
     for (const auto& [access, privilege] :
          {std::pair{DEVICE_ACCESS_CONTROL, cam::kControl}, {DEVICE_ACCESS_EXCLUSIVE, cam::kExclusive}}) {
         DEV_HANDLE device = openDevice(camera, access);
@@ -50,7 +50,7 @@ TEST_F(AccessTest, ControlIsTakenWithTheProtocolOptionsAndGivenBackAtTheClose) {
 }
 
 TEST_F(AccessTest, ReadOnlyAccessWritesNothingAndWorksBesideAnotherController) {
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     camera.holdByOtherHost(cam::kControl);
     DEV_HANDLE device = openDevice(camera, DEVICE_ACCESS_READONLY);
     PORT_HANDLE port = remotePort(device);
@@ -75,7 +75,7 @@ TEST_F(AccessTest, ACameraThatAnotherHostHoldsIsRefusedWithTheReason) {
          "Open device failed. Possibly the device is opened exclusive by an other application or the device "
          "is in a wrong subnet."},
     };
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     discover(camera);
     for (const auto& [held, access, reason] : cases) {
         camera.holdByOtherHost(held, 0x1234);
@@ -86,7 +86,7 @@ TEST_F(AccessTest, ACameraThatAnotherHostHoldsIsRefusedWithTheReason) {
 }
 
 TEST_F(AccessTest, TheRightKeySwitchesOverAndClosesThePreviousControllersChannels) {
-    TestCamera camera({.channels = 2});
+    TestCamera& camera = addCamera({.channels = 2});
     discover(camera);
     camera.holdByOtherHost(kSwitchable, 0x1234);
     camera.poke(cam::kStreamPort + cam::kChannelStride, 5000);
@@ -115,7 +115,7 @@ TEST_F(AccessTest, TheRightKeySwitchesOverAndClosesThePreviousControllersChannel
 }
 
 TEST_F(AccessTest, TheAccessStatusTellsWhatIsLeftForThisHost) {
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     discover(camera);
     const auto status = [&] {
         return info<std::int32_t>(IFGetDeviceInfo, openInterface(), deviceId(camera).c_str(),
@@ -137,7 +137,7 @@ TEST_F(AccessTest, TheAccessStatusTellsWhatIsLeftForThisHost) {
 }
 
 TEST_F(AccessTest, AnOlderCameraKeepsShortBlockIdsAndASlowOneRaisesTheTimeOut) {
-    TestCamera camera({.version = 0x00010002});
+    TestCamera& camera = addCamera({.version = 0x00010002});
     camera.poke(cam::kPendingTimeout, 1500);
     DEV_HANDLE device = openDevice(camera);
     EXPECT_THAT(camera.writesTo(cam::kStreamConfiguration), IsEmpty());
@@ -146,7 +146,7 @@ TEST_F(AccessTest, AnOlderCameraKeepsShortBlockIdsAndASlowOneRaisesTheTimeOut) {
 }
 
 TEST_F(AccessTest, AConfigurationThatCannotBeReadIsAWarningAndIsNotOverwritten) {
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     camera.poke(cam::kControlConfiguration, cam::kHeartbeatDisabled);
     camera.inject({.kind = cam::Fault::Refuse,
                    .count = cam::kAlways,
@@ -160,8 +160,8 @@ TEST_F(AccessTest, AConfigurationThatCannotBeReadIsAWarningAndIsNotOverwritten) 
 }
 
 TEST_F(AccessTest, HeartbeatsKeepControlBeyondTheTimeOutAndEndWithTheClose) {
-    const TestCamera camera({.heartbeatTimeout = 3s});
-    const TestCamera clock({.heartbeatTimeout = 500ms});
+    const TestCamera& camera = addCamera({.heartbeatTimeout = 3s});
+    const TestCamera& clock = addCamera({.heartbeatTimeout = 500ms});
     DEV_HANDLE device = openDevice(camera);
     ASSERT_TRUE(beats(camera, 4));
     EXPECT_EQ(tryWriteCamera(remotePort(device), cam::kWidth, 64), GC_ERR_SUCCESS);
@@ -174,7 +174,7 @@ TEST_F(AccessTest, HeartbeatsKeepControlBeyondTheTimeOutAndEndWithTheClose) {
 }
 
 TEST_F(AccessTest, TheHeartbeatFollowsOnlyWritesThatTheCameraAccepted) {
-    TestCamera camera({.writesNeedControl = false, .heartbeatTimeout = 1h});
+    TestCamera& camera = addCamera({.writesNeedControl = false, .heartbeatTimeout = 1h});
     DEV_HANDLE device = openDevice(camera);
     PORT_HANDLE port = remotePort(device);
     EXPECT_EQ(writeStacked(port, {{cam::kWidth, 64}, {cam::kHeartbeatTimeout, 500}}),
@@ -200,8 +200,8 @@ TEST_F(AccessTest, TheHeartbeatFollowsOnlyWritesThatTheCameraAccepted) {
 }
 
 TEST_F(AccessTest, AReadOnlyDeviceNeverStartsAHeartbeat) {
-    const TestCamera camera({.writesNeedControl = false});
-    const TestCamera clock({.heartbeatTimeout = 500ms});
+    const TestCamera& camera = addCamera({.writesNeedControl = false});
+    const TestCamera& clock = addCamera({.heartbeatTimeout = 500ms});
     writeCamera(remotePort(openDevice(camera, DEVICE_ACCESS_READONLY)), cam::kHeartbeatTimeout, 500);
     openDevice(clock);
     ASSERT_TRUE(beats(clock, 3));

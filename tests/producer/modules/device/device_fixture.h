@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
 
 #include "support/consumer_fixture.h"
 
@@ -24,6 +25,17 @@ protected:
         DS_HANDLE stream;
         EVENT_HANDLE newBuffer;
     };
+
+    // Before the cameras go, so that the close does not wait for them.
+    ~DeviceFixture() override { GCCloseLib(); }
+
+    TestCamera& addCamera(const CameraOptions& options = {}) { return cameras_.emplace_back(options); }
+
+    // Updates the list until the camera's device has the camera's present address.
+    void rediscover(const TestCamera& camera) {
+        ASSERT_TRUE(
+            eventually([&] { return read(unlockedHandle(camera), kDeviceIpAddress) == camera.address(); }));
+    }
 
     // The camera has been discovered.
     GC_ERROR tryOpen(const TestCamera& camera, DEVICE_ACCESS_FLAGS access) {
@@ -69,6 +81,9 @@ protected:
         const GC_ERROR result = GCWritePortStacked(port, entries.data(), &done);
         return {result, done};
     }
+
+private:
+    std::deque<TestCamera> cameras_;
 };
 
 } // namespace kelcam2::test

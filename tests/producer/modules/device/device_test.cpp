@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(DeviceTest, TellsWhoTheCameraIs) {
-    TestCamera camera({.serial = "SN7", .userName = "left"});
+    TestCamera& camera = addCamera({.serial = "SN7", .userName = "left"});
     DEV_HANDLE device = openDevice(camera);
     for (const auto& [command, expected] : {std::pair{DEVICE_INFO_ID, deviceId(camera)},
                                             {DEVICE_INFO_VENDOR, "Kelmor"},
@@ -48,7 +48,7 @@ TEST_F(DeviceTest, TellsWhoTheCameraIs) {
 }
 
 TEST_F(DeviceTest, ListsAndOpensItsStreams) {
-    const TestCamera camera({.channels = 2});
+    const TestCamera& camera = addCamera({.channels = 2});
     DEV_HANDLE device = openDevice(camera);
     EXPECT_EQ(text([&](char* id, size_t* size) { return DevGetDataStreamID(device, 1, id, size); }),
               "Stream1");
@@ -65,8 +65,8 @@ TEST_F(DeviceTest, ListsAndOpensItsStreams) {
 }
 
 TEST_F(DeviceTest, ItsRegistersAnswerBeforeTheOpenOnlyOnceUnlocked) {
-    const TestCamera camera({.gateway = cam::kHost, .channels = 2});
-    const TestCamera other;
+    const TestCamera& camera = addCamera({.gateway = cam::kHost, .channels = 2});
+    const TestCamera& other = addCamera();
     DEV_HANDLE closed = openDevice(other);
     DevClose(closed);
     EXPECT_TRUE(
@@ -113,7 +113,7 @@ TEST_F(DeviceTest, ItsRegistersAnswerBeforeTheOpenOnlyOnceUnlocked) {
 
 TEST_F(DeviceTest, ForceIpFetchesACameraFromAForeignSubnet) {
     constexpr std::uint32_t kForced = cam::ip(192, 0, 2, 77);
-    const TestCamera camera({.address = cam::ip(203, 0, 113, 9)});
+    const TestCamera& camera = addCamera({.address = cam::ip(203, 0, 113, 9)});
     DEV_HANDLE device = unlockedHandle(camera);
     write(device, 0x300D0000, kForced);
     write(device, 0x300E0000, cam::kMask);
@@ -121,11 +121,12 @@ TEST_F(DeviceTest, ForceIpFetchesACameraFromAForeignSubnet) {
     EXPECT_EQ(tryWrite(device, 0x30100000, 1), GC_ERR_SUCCESS);
     EXPECT_EQ(camera.address(), kForced);
     EXPECT_EQ(camera.peek(cam::kCurrentGateway), cam::kHost);
+    rediscover(camera);
     EXPECT_EQ(readCamera(remotePort(openDevice(camera)), cam::kCurrentAddress), kForced);
 }
 
 TEST_F(DeviceTest, CameraEventsArriveWhileTheEventIsRegistered) {
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     DEV_HANDLE device = openDevice(camera);
     EVENT_HANDLE event = nullptr;
     for (std::uint16_t id = 0x9001; id <= 0x9002; ++id) {
@@ -146,7 +147,7 @@ TEST_F(DeviceTest, CameraEventsArriveWhileTheEventIsRegistered) {
 }
 
 TEST_F(DeviceTest, TheFirstStreamFiresTheFeatureEventsWhileTheyAreRegistered) {
-    const TestCamera camera({.channels = 2});
+    const TestCamera& camera = addCamera({.channels = 2});
     DEV_HANDLE device = openDevice(camera);
     EVENT_HANDLE invalidate = registerEvent(device, EVENT_FEATURE_INVALIDATE);
     EVENT_HANDLE change = registerEvent(device, EVENT_FEATURE_CHANGE);
@@ -171,7 +172,7 @@ TEST_F(DeviceTest, AnyEndOfABusyDeviceClosesTheChannelsAndReleasesTheCamera) {
         [&](DEV_HANDLE device) { DevClose(device); },
         [&](DEV_HANDLE) { GCCloseLib(); },
     };
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     for (const auto& end : ends) {
         DEV_HANDLE device = openDevice(camera);
         EVENT_HANDLE cameraEvent = registerEvent(device, EVENT_REMOTE_DEVICE);
@@ -191,7 +192,7 @@ TEST_F(DeviceTest, AnyEndOfABusyDeviceClosesTheChannelsAndReleasesTheCamera) {
 }
 
 TEST_F(DeviceTest, ItsPortsCanBeUsedWhileAnotherThreadOpensAndClosesIt) {
-    const TestCamera camera({.writesNeedControl = false});
+    const TestCamera& camera = addCamera({.writesNeedControl = false});
     DEV_HANDLE device = unlockedHandle(camera);
     PORT_HANDLE port = remotePort(openDevice(camera));
     std::atomic<int> rounds{0};

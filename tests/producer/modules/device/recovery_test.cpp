@@ -29,7 +29,7 @@ protected:
         EXPECT_EQ(camera_.peek(cam::kPrivilege), 0U);
     }
 
-    TestCamera camera_;
+    TestCamera& camera_ = addCamera();
     DEV_HANDLE device_ = openDevice(camera_);
     PORT_HANDLE port_ = remotePort(device_);
     Acquisition acquisition_ = startAcquisition(camera_, device_);
@@ -55,6 +55,7 @@ TEST_F(RecoveryTest, ACameraThatComesBackAtANewAddressAfterTheCloseStreamsAgain)
     giveUpSooner();
     EXPECT_EQ(DevClose(device_), GC_ERR_SUCCESS);
     camera_.reappear(kNewAddress);
+    rediscover(camera_);
     expectAFreshOpenToWork();
 }
 

@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(RemotePortTest, ServesTheCamerasDescriptionUnlessAFileOverridesIt) {
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     DEV_HANDLE device = openDevice(camera);
     PORT_HANDLE port = remotePort(device);
     EXPECT_EQ(description(port), camera.description());
@@ -71,7 +71,7 @@ TEST_F(RemotePortTest, ServesTheCamerasDescriptionUnlessAFileOverridesIt) {
 }
 
 TEST_F(RemotePortTest, AManifestGivesTheUrlsWithTheirVersionsAndSkipsWhatCannotBeRead) {
-    TestCamera camera({.capabilities = cam::kUsualCapabilities | cam::kHasManifest});
+    TestCamera& camera = addCamera({.capabilities = cam::kUsualCapabilities | cam::kHasManifest});
     const std::string url = "Local:" + std::string(70, 'm') + ".xml;20000;10";
     camera.poke(cam::kManifestTable, 2U << 26);
     camera.poke(cam::kManifestTable + 12, cam::kUnmapped);
@@ -92,7 +92,7 @@ TEST_F(RemotePortTest, AManifestGivesTheUrlsWithTheirVersionsAndSkipsWhatCannotB
 
 TEST_F(RemotePortTest, AnyRangeOfMemoryIsReadAndWrittenWithoutTouchingItsNeighbours) {
     for (const std::uint32_t missing : {0U, cam::kCanWriteMemory}) {
-        TestCamera camera({.capabilities = cam::kUsualCapabilities & ~missing});
+        TestCamera& camera = addCamera({.capabilities = cam::kUsualCapabilities & ~missing});
         DEV_HANDLE device = openDevice(camera);
         PORT_HANDLE port = remotePort(device);
         for (const auto& [offset, length] :
@@ -115,7 +115,7 @@ TEST_F(RemotePortTest, AnyRangeOfMemoryIsReadAndWrittenWithoutTouchingItsNeighbo
 }
 
 TEST_F(RemotePortTest, LongAccessesGoInTheLargestCommands) {
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     PORT_HANDLE port = remotePort(openDevice(camera));
     camera.clearLogs();
     std::array<std::uint8_t, 600> memory{};
@@ -136,7 +136,7 @@ TEST_F(RemotePortTest, LongAccessesGoInTheLargestCommands) {
 }
 
 TEST_F(RemotePortTest, TheCamerasRefusalsBecomeCodesAndTexts) {
-    const TestCamera camera({.channels = 2});
+    const TestCamera& camera = addCamera({.channels = 2});
     PORT_HANDLE port = remotePort(openDevice(camera));
     EXPECT_TRUE(failed(tryRead(port, cam::kUnmapped), GC_ERR_INVALID_ADDRESS, "ReadRegister failed."));
     EXPECT_TRUE(
@@ -156,7 +156,7 @@ TEST_F(RemotePortTest, TheCamerasRefusalsBecomeCodesAndTexts) {
 
 TEST_F(RemotePortTest, BadAccessesNeverReachTheCamera) {
     constexpr std::uint64_t kEnd = 0x100000000;
-    TestCamera camera({.writesNeedControl = false});
+    TestCamera& camera = addCamera({.writesNeedControl = false});
     DEV_HANDLE device = openDevice(camera, DEVICE_ACCESS_READONLY);
     PORT_HANDLE port = remotePort(device);
     camera.clearLogs();
@@ -181,7 +181,7 @@ TEST_F(RemotePortTest, BadAccessesNeverReachTheCamera) {
 }
 
 TEST_F(RemotePortTest, ARunningStreamFollowsThePacketSizeHoweverItIsWritten) {
-    TestCamera camera;
+    TestCamera& camera = addCamera();
     DEV_HANDLE device = openDevice(camera);
     PORT_HANDLE port = remotePort(device);
     const Acquisition acquisition = startAcquisition(camera, device);
@@ -218,7 +218,7 @@ TEST_F(RemotePortTest, OnlyTheMakersZt5CamerasGetTheStreamPortRefreshAndTheOverr
         {{.mac = 0x020000'000001, .manufacturerInfo = "KMZ/Z5.1"}, false},
     };
     for (const auto& [options, zt5] : cases) {
-        TestCamera camera(options);
+        TestCamera& camera = addCamera(options);
         DEV_HANDLE device = openDevice(camera);
         PORT_HANDLE port = remotePort(device);
         writeCamera(port, kChunkRegister, 1);
