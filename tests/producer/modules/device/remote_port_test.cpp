@@ -186,6 +186,7 @@ TEST_F(RemotePortTest, ARunningStreamFollowsThePacketSizeHoweverItIsWritten) {
     PORT_HANDLE port = remotePort(device);
     const Acquisition acquisition = startAcquisition(camera, device);
     const auto streamsWith = [&](std::uint32_t size) {
+        camera.configureStream({.nextBlockId = 1}); // as on a channel that was opened anew
         return (camera.peek(cam::kPacketSize) & 0xFFFF) == size && read(device, kStreamPacketSize) == size &&
                deliversImage(camera, acquisition);
     };
