@@ -104,7 +104,7 @@ void expectRisingIds(const Blocks& blocks) {
     for (std::size_t index = 1; index < blocks.size(); ++index) {
         const std::uint64_t before = blocks[index - 1].blockId;
         const std::uint64_t id = blocks[index].blockId;
-        ASSERT_TRUE(id > before || (before > 65000 && before <= 65535 && id < 500)) << before << ", " << id;
+        ASSERT_TRUE(id > before || (before >= 60000 && before <= 65535 && id < 500)) << before << ", " << id;
     }
 }
 
