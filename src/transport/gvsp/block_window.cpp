@@ -48,6 +48,9 @@ void BlockWindow::clear() {
 
 void BlockWindow::restart() {
     clear();
+    if (hadBlock_) {
+        lastBeforeRestart_ = oldest_ - 1;
+    }
     oldest_ = kFirstId;
     hadBlock_ = false;
     jumpedFrom_.reset();

@@ -70,6 +70,13 @@ public:
         return index < size_ ? &entries_[index] : nullptr;
     }
 
+    // For a block that is about to enter. Not every camera starts again at 1 with each acquisition, and what
+    // one that counts on has sent before this acquisition's first block is not missing from it.
+    void allowForContinuedIds(std::uint64_t id) {
+        if (!hadBlock_ && lastBeforeRestart_ && id >= *lastBeforeRestart_) {
+            oldest_ = id;
+        }
+    }
     // Appends the next id as Missing.
     BlockEntry& extend();
     // Marks the Missing blocks right before this one as Skipped and answers how many they are.
@@ -104,6 +111,7 @@ private:
     std::uint64_t lastId_ = gvsp::kLastStandardBlockId;
     std::uint64_t oldest_ = kFirstId; // the id expected next while the window is empty
     bool hadBlock_ = false;
+    std::optional<std::uint64_t> lastBeforeRestart_;
 
     // The id that was expected before the last jump, until a second block has borne the jump out.
     std::optional<std::uint64_t> jumpedFrom_;

@@ -154,6 +154,7 @@ std::optional<PacketMeaning> EvisionPacketResendHandler::admit(const GvspPacket&
 }
 
 BlockEntry& EvisionPacketResendHandler::extendWindowTo(std::uint64_t blockId) {
+    window_.allowForContinuedIds(blockId);
     BlockEntry* newest = nullptr;
     do {
         newest = &window_.extend();
