@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <deque>
 
 #include "support/consumer_fixture.h"
 
@@ -25,11 +24,6 @@ protected:
         DS_HANDLE stream;
         EVENT_HANDLE newBuffer;
     };
-
-    // Before the cameras go, so that the close does not wait for them.
-    ~DeviceFixture() override { GCCloseLib(); }
-
-    TestCamera& addCamera(const CameraOptions& options = {}) { return cameras_.emplace_back(options); }
 
     // Updates the list until the camera's device has the camera's present address.
     void rediscover(const TestCamera& camera) {
@@ -81,9 +75,6 @@ protected:
         const GC_ERROR result = GCWritePortStacked(port, entries.data(), &done);
         return {result, done};
     }
-
-private:
-    std::deque<TestCamera> cameras_;
 };
 
 } // namespace kelcam2::test
