@@ -74,9 +74,13 @@ GC_ERROR CRemoteDevice::open(DEVICE_ACCESS_FLAGS access, std::optional<std::uint
 }
 
 void CRemoteDevice::close() {
-    if (isOpen() && isInControl(markClosed())) {
+    if (!isOpen()) {
+        return;
+    }
+    if (isInControl(markClosed())) {
         releaseControl();
     }
+    getEvisionDevice()->closeAllChannels();
 }
 
 void CRemoteDevice::releaseControl() {

@@ -135,14 +135,13 @@ GC_ERROR CRemoteDevice::WritePort(std::uint64_t address, const void* buffer, siz
 }
 
 GC_ERROR CRemoteDevice::WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries, size_t& done) {
+    const auto joinsBatch = [this](const PORT_REGISTER_STACK_ENTRY& entry) { return canJoinBatch(entry); };
     while (!entries.empty()) {
         if (!isOpen()) {
             return failNotOpen();
         }
         const auto ahead = entries.first(std::min(entries.size(), kMaxRegisterWrites));
-        const std::span batch(ahead.begin(), std::ranges::find_if_not(ahead, [this](const auto& entry) {
-                                  return canJoinBatch(entry);
-                              }));
+        const std::span batch(ahead.begin(), std::ranges::find_if_not(ahead, joinsBatch));
         PORT_REGISTER_STACK_ENTRY& first = entries.front();
         const GC_ERROR result = batch.empty() ? WritePort(first.Address, first.pBuffer, &first.Size)
                                               : writeBatch(*getEvisionDevice(), batch);
