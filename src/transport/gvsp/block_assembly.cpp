@@ -37,7 +37,7 @@ BlockAssembly::BlockAssembly(BufferLease lease, std::uint64_t blockId, bool exte
 
 StoreResult BlockAssembly::store(const GvspPacket& packet) {
     if (contradictsTrailer(packet)) [[unlikely]] {
-        giveUp();
+        giveUpBlock();
         return StoreResult::Misfit;
     }
 
@@ -52,7 +52,7 @@ StoreResult BlockAssembly::store(const GvspPacket& packet) {
         damaged_ = true; // it takes the place of a packet whose data the block needs
     }
     damaged_ = damaged_ || result != StoreResult::Whole;
-    record(packet.packetId);
+    addReceivedPacket(packet.packetId);
 
     // No id is recorded twice or lies beyond the trailer, so the count tells that all are there.
     if (receivedCount_ > trailerId_ && isFilling()) {
@@ -62,7 +62,7 @@ StoreResult BlockAssembly::store(const GvspPacket& packet) {
     return result;
 }
 
-void BlockAssembly::giveUp() {
+void BlockAssembly::giveUpBlock() {
     if (isFilling()) {
         status_.completion = CompletionStatus::Incomplete;
     }
@@ -134,13 +134,13 @@ StoreResult BlockAssembly::storePayload(const GvspPacket& packet) {
     return result;
 }
 
-void BlockAssembly::record(std::uint32_t packetId) {
+void BlockAssembly::addReceivedPacket(std::uint32_t packetId) {
     highestId_ = std::max(highestId_, packetId);
     ++receivedCount_;
     if (received_.canHold(packetId)) [[likely]] {
         received_.insert(packetId);
     } else if (packetId != trailerId_) {
-        giveUp(); // it lies beyond the buffer, and its duplicates could not be told
+        giveUpBlock(); // it lies beyond the buffer, and its duplicates could not be told
     }
 }
 

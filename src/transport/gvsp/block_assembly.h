@@ -33,7 +33,7 @@ public:
 
     // Takes a packet that fits its format and is no duplicate.
     StoreResult store(const GvspPacket& packet);
-    void giveUp();
+    void giveUpBlock();
 
     // Writes the buffer's record and makes the buffer Delivered. Null when it was taken away meanwhile.
     EvisionBlock* handOver(bool makerCamera, std::uint64_t droppedBlocks);
@@ -44,7 +44,7 @@ public:
     bool isComplete() const { return status_.completion == CompletionStatus::Complete; }
     platform::SteadyClock::time_point startTime() const { return startTime_; }
 
-    bool contains(std::uint32_t packetId) const {
+    bool isReceived(std::uint32_t packetId) const {
         return received_.contains(packetId) || (status_.trailerValid && packetId == trailerId_);
     }
 
@@ -65,7 +65,7 @@ private:
     StoreResult storeTrailer(const GvspPacket& packet);
     StoreResult storePayload(const GvspPacket& packet);
     bool contradictsTrailer(const GvspPacket& packet) const;
-    void record(std::uint32_t packetId);
+    void addReceivedPacket(std::uint32_t packetId);
     PacketRange gapFrom(std::uint32_t first) const;
 
     BufferLease lease_;

@@ -11,7 +11,7 @@ bool BlockWindow::mayJumpBackTo(std::uint64_t id) const {
     return restarted || (jumpedFrom_ && distance(*jumpedFrom_, id) <= kLongestGap);
 }
 
-BlockEntry& BlockWindow::extend() {
+BlockEntry& BlockWindow::createBlockEntry() {
     BlockEntry& entry = entries_.emplace_back(empty() ? oldest_ : after(entries_.back().id));
     ++size_;
     hadBlock_ = true;
@@ -21,7 +21,7 @@ BlockEntry& BlockWindow::extend() {
     return entry;
 }
 
-std::size_t BlockWindow::skipBefore(const BlockEntry& entry) {
+std::size_t BlockWindow::markPreviousBlocksDropped(const BlockEntry& entry) {
     std::size_t skipped = 0;
     for (std::size_t index = distance(oldest_, entry.id); index > 0; --index) {
         BlockEntry& earlier = entries_[index - 1];

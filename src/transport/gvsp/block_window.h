@@ -78,9 +78,9 @@ public:
         }
     }
     // Appends the next id as Missing.
-    BlockEntry& extend();
+    BlockEntry& createBlockEntry();
     // Marks the Missing blocks right before this one as Skipped and answers how many they are.
-    std::size_t skipBefore(const BlockEntry& entry);
+    std::size_t markPreviousBlocksDropped(const BlockEntry& entry);
 
     // Blocks that leave without a hand-over requeue their buffers.
     void removeOldest();

@@ -39,7 +39,7 @@ void EvisionPacketResendHandler::deliverBlocks(std::size_t mostToKeep) {
             return;
         }
         if (entry.assembly) {
-            entry.assembly->giveUp();
+            entry.assembly->giveUpBlock();
             deliverFinished(*entry.assembly);
         } else if (entry.state == BlockEntry::State::Underrun) {
             statistics_.add(DataBlockDroppedBufferUnderrun);
@@ -73,7 +73,7 @@ void EvisionPacketResendHandler::deliverPending() {
             return;
         }
         if (entry.isFilling()) {
-            entry.assembly->giveUp();
+            entry.assembly->giveUpBlock();
             if (const EvisionBlock* const buffer = handOver(*entry.assembly)) {
                 ++cutShort;
                 statistics_.add(StateBufferUnchaining);

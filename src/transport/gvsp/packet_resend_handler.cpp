@@ -40,7 +40,7 @@ void EvisionPacketResendHandler::processPacket(Bytes datagram) {
         statistics_.add(DataBlockTestDBReceived);
     } else if (accepted && window_.isNear(id)) [[likely]] {
         jump_.forget();
-        receive(*packet);
+        placePacket(*packet);
     } else {
         considerJump(*packet, datagram);
     }
@@ -97,15 +97,15 @@ void EvisionPacketResendHandler::considerJump(const GvspPacket& packet, Bytes da
         const auto heldPacket = parseGvspPacket(held);
         if (heldPacket && window_.accepts(heldPacket->blockId) && window_.isNear(heldPacket->blockId)) {
             statistics_.takeBack(PacketOutsideHostDataBlockWindowSize);
-            receive(*heldPacket);
+            placePacket(*heldPacket);
         }
     }
     jump_.forget();
 }
 
-void EvisionPacketResendHandler::receive(const GvspPacket& packet) {
+void EvisionPacketResendHandler::placePacket(const GvspPacket& packet) {
     BlockEntry* const known = window_.find(packet.blockId);
-    const auto meaning = admit(packet, known);
+    const auto meaning = classifyStatus(packet, known);
     if (!meaning) {
         return;
     }
@@ -118,31 +118,31 @@ void EvisionPacketResendHandler::receive(const GvspPacket& packet) {
     if (entry.assembly) [[likely]] {
         planner_.noteArrival(entry, packet, *meaning);
         if (meaning == PacketMeaning::Data) {
-            store(*entry.assembly, packet);
+            copyPacket(*entry.assembly, packet);
         }
     } else {
         discard(entry, isFirstPacket);
     }
     if ((packet.flags & gvsp::kFlagPreviousBlockDropped) != 0) {
-        statistics_.takeBack(DataBlockMissing, window_.skipBefore(entry));
+        statistics_.takeBack(DataBlockMissing, window_.markPreviousBlocksDropped(entry));
     }
 
     planner_.repeatDueRequests(window_);
-    requestOverdue(entry);
+    scanForResends(entry);
     if (window_.oldest().isFinished() || window_.size() > BlockWindow::kSize) {
         deliverBlocks();
     }
 }
 
 // Counts the packet by its status. Nothing when it is to be dropped.
-std::optional<PacketMeaning> EvisionPacketResendHandler::admit(const GvspPacket& packet,
-                                                               const BlockEntry* entry) {
+std::optional<PacketMeaning> EvisionPacketResendHandler::classifyStatus(const GvspPacket& packet,
+                                                                        const BlockEntry* entry) {
     const PacketVerdict verdict = judgePacket(packet);
     if (verdict.meaning == PacketMeaning::Data && !fitsItsFormat(packet)) {
         statistics_.add(PacketReceiveIncomplete);
         return std::nullopt;
     }
-    if (entry != nullptr && entry->assembly && entry->assembly->contains(packet.packetId)) {
+    if (entry != nullptr && entry->assembly && entry->assembly->isReceived(packet.packetId)) {
         statistics_.add(PacketDroppedReceiveTwice);
         return std::nullopt;
     }
@@ -157,7 +157,7 @@ BlockEntry& EvisionPacketResendHandler::extendWindowTo(std::uint64_t blockId) {
     window_.allowForContinuedIds(blockId);
     BlockEntry* newest = nullptr;
     do {
-        newest = &window_.extend();
+        newest = &window_.createBlockEntry();
         statistics_.add(DataBlockMissing);
     } while (newest->id != blockId);
     statistics_.raiseTo(MaxHostDataBlockWindowSize, window_.size() - 1);
@@ -180,7 +180,7 @@ void EvisionPacketResendHandler::startBlock(BlockEntry& entry) {
     ++startedCount_;
 }
 
-void EvisionPacketResendHandler::store(BlockAssembly& block, const GvspPacket& packet) {
+void EvisionPacketResendHandler::copyPacket(BlockAssembly& block, const GvspPacket& packet) {
     countdown_.restart();
     planner_.countPacket();
     bitrate_.addPacket(packet.headerSize() + packet.payload.size());
@@ -208,7 +208,7 @@ void EvisionPacketResendHandler::discard(BlockEntry& entry, bool isFirstPacket) 
     }
 }
 
-void EvisionPacketResendHandler::requestOverdue(BlockEntry& current) {
+void EvisionPacketResendHandler::scanForResends(BlockEntry& current) {
     // One packet of a later block may just have come early. A block without a buffer counts as well:
     // otherwise blocks that hold all the buffers would wait for as long as the camera sends.
     const bool isUnderWay = current.assembly ? !current.isFilling() || current.assembly->overdueBelow() != 0

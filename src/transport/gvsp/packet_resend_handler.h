@@ -54,13 +54,13 @@ private:
     // The way of a packet, in packet_resend_handler.cpp.
     bool matchesIdMode(const GvspPacket& packet);
     void considerJump(const GvspPacket& packet, Bytes datagram);
-    void receive(const GvspPacket& packet);
-    std::optional<PacketMeaning> admit(const GvspPacket& packet, const BlockEntry* entry);
+    void placePacket(const GvspPacket& packet);
+    std::optional<PacketMeaning> classifyStatus(const GvspPacket& packet, const BlockEntry* entry);
     BlockEntry& extendWindowTo(std::uint64_t blockId);
     void startBlock(BlockEntry& entry);
-    void store(BlockAssembly& block, const GvspPacket& packet);
+    void copyPacket(BlockAssembly& block, const GvspPacket& packet);
     void discard(BlockEntry& entry, bool isFirstPacket);
-    void requestOverdue(BlockEntry& current);
+    void scanForResends(BlockEntry& current);
     void overtakeBlocksBefore(BlockEntry& current);
 
     // The way out of the window, in packet_resend_delivery.cpp.

@@ -4,12 +4,12 @@
 
 namespace kelcam2 {
 
-void RequestedRanges::add(PacketRange packets, std::uint64_t dueAt) {
+void RequestedRanges::addRequestedRange(PacketRange packets, std::uint64_t dueAt) {
     requests_.push_back({.packets = packets, .dueAt = dueAt});
     markExaminedBelow(packets.last == gvsp::kEndOfBlock ? packets.last : packets.last + 1);
 }
 
-void RequestedRanges::remove(std::uint32_t packetId) {
+void RequestedRanges::removeFromRequestedRange(std::uint32_t packetId) {
     const auto request = requests_.begin() + static_cast<std::ptrdiff_t>(firstEndingAtOrAfter(packetId));
     const PacketRange packets = request->packets;
     request->repeats = 0;

@@ -25,9 +25,9 @@ public:
     void markExaminedBelow(std::uint32_t id) { examinedBelow_ = std::max(examinedBelow_, id); }
 
     // The range begins at examinedBelow() or later, which keeps the list sorted.
-    void add(PacketRange packets, std::uint64_t dueAt);
+    void addRequestedRange(PacketRange packets, std::uint64_t dueAt);
 
-    bool contains(std::uint32_t packetId) const {
+    bool isRequested(std::uint32_t packetId) const {
         // A packet that arrives in order lies beyond all ranges, so it needs no search.
         return !empty() && packetId <= requests_.back().packets.last &&
                requests_[firstEndingAtOrAfter(packetId)].packets.first <= packetId;
@@ -35,7 +35,7 @@ public:
 
     // Takes a packet out of the range that contains it. The camera is evidently answering, so what is
     // left of the range starts counting its repeats anew.
-    void remove(std::uint32_t packetId);
+    void removeFromRequestedRange(std::uint32_t packetId);
     void removeBeyond(std::uint32_t trailerId);
 
 private:

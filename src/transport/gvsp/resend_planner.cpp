@@ -10,11 +10,11 @@ bool ResendPlanner::requestGaps(BlockEntry& entry, std::uint32_t below) {
     while (const auto gap = block.findGap(entry.requested.examinedBelow(), below)) {
         found = true;
         if (maxResendsPerPacket == 0) {
-            block.giveUp();
+            block.giveUpBlock();
             break;
         }
         const std::uint64_t dueAt = packetCount_ + retryThreshold;
-        entry.requested.add(*gap, dueAt);
+        entry.requested.addRequestedRange(*gap, dueAt);
         nextDueAt_ = std::min(nextDueAt_, dueAt);
         send(block, *gap);
     }
@@ -38,9 +38,9 @@ void ResendPlanner::settleRequest(BlockEntry& entry, const GvspPacket& packet, P
         statistics_.add(Statistic::PacketResendReceive);
     }
     if (meaning == PacketMeaning::Gone) {
-        entry.assembly->giveUp();
+        entry.assembly->giveUpBlock();
     } else if (meaning == PacketMeaning::Data && entry.isFilling()) {
-        entry.requested.remove(packet.packetId);
+        entry.requested.removeFromRequestedRange(packet.packetId);
         if (packet.format == PacketFormat::Trailer) {
             entry.requested.removeBeyond(packet.packetId);
         }
@@ -66,7 +66,7 @@ bool ResendPlanner::repeatRequests(BlockEntry& entry, std::uint64_t dueBy) {
     };
     if (std::ranges::any_of(requests, isExhausted)) {
         statistics_.add(Statistic::PacketResendRequestThreshold);
-        entry.assembly->giveUp();
+        entry.assembly->giveUpBlock();
         return false;
     }
     for (auto& request : requests) {

@@ -27,7 +27,7 @@ public:
 
     // Settles the request, if any, that a packet of a started block answers.
     void noteArrival(BlockEntry& entry, const GvspPacket& packet, PacketMeaning meaning) {
-        if (entry.requested.contains(packet.packetId)) [[unlikely]] {
+        if (entry.requested.isRequested(packet.packetId)) [[unlikely]] {
             settleRequest(entry, packet, meaning);
         } else if (!packet.extendedIds && packet.status == PacketStatus::Resend) {
             statistics_.add(Statistic::PacketResendReceive);
