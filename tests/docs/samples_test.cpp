@@ -1,0 +1,31 @@
+// The sample files of the documentation do what their comments say.
+#include "support/stream_fixture.h"
+
+namespace kelcam2::test {
+namespace {
+
+constexpr std::uint64_t kControlChannelTimeout = 0x30170000;
+constexpr std::uint64_t kResendRetryThreshold = 0x40181000;
+
+using Samples = StreamTest;
+
+TEST_F(Samples, ConfigureTheLibraryAndDropTwoPackets) {
+    for (const char* name : {"ksysgige.xml", "PacketDropper.json"}) {
+        std::filesystem::copy_file(std::filesystem::path(KELCAM2_SAMPLES) / name, folder() / name);
+    }
+    TestCamera camera;
+    const Grabber grabber = prepare(camera, 2);
+    EXPECT_EQ(read(grabber.device, kControlChannelTimeout), 1000U);
+    EXPECT_EQ(read(grabber.stream, kResendRetryThreshold), 1000U);
+
+    start(grabber);
+    EXPECT_TRUE(receives(grabber, 3));
+    EXPECT_EQ(statistic(grabber, stream_port::kResentPackets), 1U);
+
+    write(grabber.stream, stream_port::kResendHostTimeout, 20);
+    camera.sendImages(1);
+    EXPECT_TRUE(flag(grabber, nextBuffer(grabber.event), BUFFER_INFO_IS_INCOMPLETE));
+}
+
+} // namespace
+} // namespace kelcam2::test
