@@ -1,5 +1,7 @@
 #include "transport/gvsp/block_window.h"
 
+#include <algorithm>
+
 namespace kelcam2 {
 
 bool BlockWindow::mayJumpBackTo(std::uint64_t id) const {
@@ -7,8 +9,18 @@ bool BlockWindow::mayJumpBackTo(std::uint64_t id) const {
         return false;
     }
     // 16-bit ids come round by themselves. A camera that restarts 64-bit ids would never catch up.
-    const bool restarted = hasExtendedIds() && oldest_ - id > kLongestGap;
-    return restarted || (jumpedFrom_ && distance(*jumpedFrom_, id) <= kLongestGap);
+    if (hasExtendedIds() && oldest_ - id > kLongestGap) {
+        return true;
+    }
+    return jumpedFrom_ &&
+           distance(*jumpedFrom_, id) < std::min(distance(*jumpedFrom_, jumpedTo_), kLongestGap + 1);
+}
+
+// As a jump it can be undone: the block may be the rest of an old one, from a camera that then starts at 1.
+void BlockWindow::allowForContinuedIds(std::uint64_t id) {
+    if (!hadBlock_ && !jumpedFrom_ && lastBeforeRestart_ && id >= *lastBeforeRestart_) {
+        jumpTo(id);
+    }
 }
 
 BlockEntry& BlockWindow::createBlockEntry() {

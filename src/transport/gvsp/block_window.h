@@ -39,8 +39,11 @@ public:
     static constexpr std::uint64_t kSize = 4096;
 
     // The most blocks in a row that count as lost and are asked for. Each of them takes a buffer, so a
-    // longer leap is a jump of the stream, or a stray id.
+    // longer leap is a jump of the stream.
     static constexpr std::uint64_t kLongestGap = 64;
+
+    // The most blocks that a single packet can make missing, and so about what a stray one can cost.
+    static constexpr std::uint64_t kLongestUnprovenGap = 2;
 
     void setExtendedIds(bool extended) {
         lastId_ = extended ? std::numeric_limits<std::uint64_t>::max() : gvsp::kLastStandardBlockId;
@@ -56,8 +59,8 @@ public:
         }
         return id >= oldest_ && id < oldest_ + lastId_ - kSize; // the late ids reach back across the wrap
     }
-    // In the window, or at most kLongestGap blocks after it.
-    bool isNear(std::uint64_t id) const { return distance(oldest_, id) <= size_ + kLongestGap; }
+    // In the window, or after it with at most this many blocks between.
+    bool isWithin(std::uint64_t gap, std::uint64_t id) const { return distance(oldest_, id) <= size_ + gap; }
     // Whether an id that is not accepted may mean that the window is in the wrong place.
     bool mayJumpBackTo(std::uint64_t id) const;
 
@@ -72,11 +75,7 @@ public:
 
     // For a block that is about to enter. Not every camera starts again at 1 with each acquisition, and what
     // one that counts on has sent before this acquisition's first block is not missing from it.
-    void allowForContinuedIds(std::uint64_t id) {
-        if (!hadBlock_ && lastBeforeRestart_ && id >= *lastBeforeRestart_) {
-            oldest_ = id;
-        }
-    }
+    void allowForContinuedIds(std::uint64_t id);
     // Appends the next id as Missing.
     BlockEntry& createBlockEntry();
     // Marks the Missing blocks right before this one as Skipped and answers how many they are.

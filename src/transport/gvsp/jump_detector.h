@@ -1,4 +1,4 @@
-// Tells a stream whose block ids have jumped from a stray packet. Packets far from the window are held
+// Tells a stream whose block ids have jumped from a stray packet. Packets away from the window are held
 // back, and only a few of them in a row, with nothing of the old stream between, move the window.
 #pragma once
 

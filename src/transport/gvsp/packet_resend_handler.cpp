@@ -38,7 +38,7 @@ void EvisionPacketResendHandler::processPacket(Bytes datagram) {
         statistics_.add(PacketReceiveIncomplete);
     } else if (id == gvsp::kTestBlockId) {
         statistics_.add(DataBlockTestDBReceived);
-    } else if (accepted && window_.isNear(id)) [[likely]] {
+    } else if (accepted && window_.isWithin(BlockWindow::kLongestUnprovenGap, id)) [[likely]] {
         jump_.forget();
         placePacket(*packet);
     } else {
@@ -91,11 +91,16 @@ void EvisionPacketResendHandler::considerJump(const GvspPacket& packet, Bytes da
     if (!isFresh || !jump_.hold(packet.blockId, datagram)) {
         return;
     }
-    deliverBlocks(0);
-    statistics_.add(DataBlockMissing, window_.jumpTo(jump_.firstBlockId()));
+    const auto isInReach = [this](std::uint64_t id) {
+        return window_.accepts(id) && window_.isWithin(BlockWindow::kLongestGap, id);
+    };
+    if (!isInReach(jump_.firstBlockId())) {
+        deliverBlocks(0);
+        statistics_.add(DataBlockMissing, window_.jumpTo(jump_.firstBlockId()));
+    }
     for (const auto& held : jump_.heldPackets()) {
         const auto heldPacket = parseGvspPacket(held);
-        if (heldPacket && window_.accepts(heldPacket->blockId) && window_.isNear(heldPacket->blockId)) {
+        if (heldPacket && isInReach(heldPacket->blockId)) {
             statistics_.takeBack(PacketOutsideHostDataBlockWindowSize);
             placePacket(*heldPacket);
         }

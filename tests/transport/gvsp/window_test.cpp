@@ -83,6 +83,57 @@ TEST(Window, AStrayIdCostsAHealthyStreamNothing) {
     }
 }
 
+TEST(Window, AStrayIdJustAheadNeitherTakesBuffersNorSpoilsItsBlock) {
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause);
+        HandlerRig rig({.bufferSizes = {150, 150}});
+        rig.sendBlock(1);
+        StreamPacket stray = rig.packet(5, 1);
+        stray.body[0] ^= 1;
+        rig.send(stray);
+        if (pause) {
+            fallSilent(rig);
+        }
+        for (std::uint64_t id = 2; id <= 5; ++id) {
+            rig.sendBlock(id);
+        }
+        EXPECT_EQ(delivered(rig), (Blocks{complete(1), complete(2), complete(3), complete(4), complete(5)}));
+        EXPECT_EQ(rig.takeRequests(), Requests{});
+    }
+}
+
+TEST(Window, SeveralBlocksLostInARowAreAskedFor) {
+    HandlerRig rig;
+    rig.sendBlock(1);
+    rig.sendBlock(5);
+    EXPECT_EQ(rig.takeRequests(), (Requests{{2, 0, kToTheEnd}, {3, 0, kToTheEnd}, {4, 0, kToTheEnd}}));
+    EXPECT_EQ(rig.count(PacketOutsideHostDataBlockWindowSize), 0U);
+}
+
+TEST(Window, ANewAcquisitionMayCountOnOrStartAgainAfterTheRestOfAnOldBlock) {
+    for (const bool countsOn : {true, false}) {
+        SCOPED_TRACE(countsOn);
+        HandlerRig rig;
+        for (std::uint64_t id = 1; id < 10; ++id) {
+            rig.sendBlock(id);
+        }
+        rig.send(10, {0, 1, 2});
+        rig.handler().reset();
+        rig.takeDelivered();
+
+        if (countsOn) {
+            rig.sendBlock(11);
+            rig.sendBlock(11);
+            EXPECT_EQ(delivered(rig), Blocks{complete(11)});
+        } else {
+            rig.sendBlock(10, {0, 1, 2});
+            rig.sendBlock(1);
+            EXPECT_EQ(delivered(rig), (Blocks{incomplete(10), complete(1)}));
+        }
+        EXPECT_EQ(rig.count(DataBlockMissing), 0U);
+    }
+}
+
 TEST(Window, LateAnswersDoNotPullTheStreamBack) {
     HandlerRig rig({.layout = kExtended});
     rig.sendBlock(500);
