@@ -23,7 +23,7 @@ void EvisionPacketResendHandler::flushBlocks(FlushMode mode) {
 void EvisionPacketResendHandler::purgeBlocks(const std::function<void()>& whileIdle) {
     const std::lock_guard lock(mutex_);
     for (const BlockEntry& entry : window_) {
-        if (entry.assembly) {
+        if (entry.isFilling() || (entry.assembly && entry.assembly->isComplete())) {
             statistics_.add(StateBufferPurging);
         }
     }
