@@ -42,6 +42,7 @@ public:
     bool extendedIds() const { return status_.extendedIds; }
     bool isFilling() const { return status_.completion == CompletionStatus::Undecided; }
     bool isComplete() const { return status_.completion == CompletionStatus::Complete; }
+    bool hasBegunButNotEnded() const { return receivedCount_ != 0 && !status_.trailerValid; }
     platform::SteadyClock::time_point startTime() const { return startTime_; }
 
     bool isReceived(std::uint32_t packetId) const {

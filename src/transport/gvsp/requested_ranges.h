@@ -18,6 +18,7 @@ public:
     };
 
     bool empty() const { return requests_.empty(); }
+    bool beginBelow(std::uint32_t id) const { return !empty() && requests_.front().packets.first < id; }
     std::span<Request> requests() { return requests_; }
 
     // Every packet below this id has arrived or lies in a range.
@@ -38,11 +39,17 @@ public:
     void removeFromRequestedRange(std::uint32_t packetId);
     void removeBeyond(std::uint32_t trailerId);
 
+    // Asked for on a time-out, while the camera may only be pausing in mid-block. Repeating such requests
+    // by the packet count would have it send the rest of the block over and over once it goes on.
+    bool areTentative() const { return tentative_; }
+    void setTentative(bool tentative) { tentative_ = tentative; }
+
 private:
     std::size_t firstEndingAtOrAfter(std::uint32_t packetId) const;
 
     std::vector<Request> requests_;
     std::uint32_t examinedBelow_ = 0;
+    bool tentative_ = false;
 };
 
 } // namespace kelcam2

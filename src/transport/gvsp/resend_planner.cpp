@@ -19,15 +19,21 @@ bool ResendPlanner::requestGaps(BlockEntry& entry, std::uint32_t below) {
         send(block, *gap);
     }
     entry.requested.markExaminedBelow(below);
+    if (entry.requested.areTentative() && entry.requested.beginBelow(below)) [[unlikely]] {
+        entry.requested.setTentative(false);
+        nextDueAt_ = packetCount_;
+    }
     return found;
 }
 
 bool ResendPlanner::handleTimeout(BlockEntry& entry) {
     if (entry.requested.empty()) {
-        return requestGaps(entry, gvsp::kEndOfBlock);
+        const bool found = requestGaps(entry, gvsp::kEndOfBlock);
+        entry.requested.setTentative(entry.assembly->hasBegunButNotEnded());
+        return found;
     }
     const bool repeated = repeatRequests(entry, kNever);
-    if (!repeated) {
+    if (!repeated && !entry.requested.areTentative()) {
         statistics_.add(Statistic::PacketResendRequestTimeoutThreshold);
     }
     return repeated;
@@ -50,7 +56,7 @@ void ResendPlanner::settleRequest(BlockEntry& entry, const GvspPacket& packet, P
 void ResendPlanner::findDueRequests(BlockWindow& window) {
     std::uint64_t next = kNever;
     for (BlockEntry& entry : window) {
-        if (entry.isFilling() && repeatRequests(entry, packetCount_)) {
+        if (entry.isFilling() && !entry.requested.areTentative() && repeatRequests(entry, packetCount_)) {
             for (const auto& request : entry.requested.requests()) {
                 next = std::min(next, request.dueAt);
             }
@@ -65,7 +71,9 @@ bool ResendPlanner::repeatRequests(BlockEntry& entry, std::uint64_t dueBy) {
         return request.dueAt <= dueBy && request.repeats + 1 >= most;
     };
     if (std::ranges::any_of(requests, isExhausted)) {
-        statistics_.add(Statistic::PacketResendRequestThreshold);
+        if (!entry.requested.areTentative()) {
+            statistics_.add(Statistic::PacketResendRequestThreshold);
+        }
         entry.assembly->giveUpBlock();
         return false;
     }

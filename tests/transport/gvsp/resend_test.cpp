@@ -117,7 +117,35 @@ TEST(Resend, TimeOutsAskForTheEndOfTheLastBlockAndThenGiveItUp) {
     EXPECT_EQ(rig.takeRequests(), (Requests{gap, end, gap, end, gap, end}));
     EXPECT_EQ(delivered(rig), Blocks{incomplete(1)});
     EXPECT_EQ(rig.count(PacketResendRequestTimeout), 3U);
+    EXPECT_EQ(rig.count(PacketResendRequestThreshold), 0U);
+    EXPECT_EQ(rig.count(PacketResendRequestTimeoutThreshold), 0U);
+
+    // The thresholds count a block only when a packet of it is known to be lost.
+    rig.sendBlock(2, {3});
+    fallSilent(rig);
+    EXPECT_EQ(delivered(rig), Blocks{incomplete(2)});
+    EXPECT_EQ(rig.count(PacketResendRequestThreshold), 1U);
     EXPECT_EQ(rig.count(PacketResendRequestTimeoutThreshold), 1U);
+}
+
+TEST(Resend, ACameraThatGoesOnAfterAPauseInMidBlockIsAskedOnlyForWhatGetsLost) {
+    for (const bool losesOne : {false, true}) {
+        SCOPED_TRACE(losesOne);
+        HandlerRig rig({.layout = {.imageSize = 16 * 200}});
+        rig.send(1, {0});
+        rig.handler().onResendTimeout();
+        EXPECT_EQ(rig.takeRequests(), (Requests{{1, 1, kToTheEnd}}));
+
+        if (losesOne) {
+            rig.sendBlock(1, {0, 190});
+            EXPECT_THAT(rig.takeRequests(), testing::Contains(RecordedRequest{1, 190, 190}));
+            rig.send(rig.packet(1, 190).resent());
+        } else {
+            rig.sendBlock(1, {0});
+            EXPECT_EQ(rig.takeRequests(), Requests{});
+        }
+        EXPECT_EQ(delivered(rig), Blocks{complete(1)});
+    }
 }
 
 TEST(Resend, ADetachedHandlerSendsNothing) {
