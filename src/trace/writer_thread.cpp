@@ -83,10 +83,10 @@ void CDbgTraceThread::run() {
     do {
         while (!stopRequested() && hasLines()) {
             if (!runPass()) {
-                pause(kRetryInterval);
+                wait(kRetryInterval);
             }
         }
-    } while (waitForWake());
+    } while (wait() != WaitResult::Stopped);
 }
 
 bool CDbgTraceThread::runPass() {

@@ -38,7 +38,7 @@ void CEvent::waitSignalled(std::unique_lock<std::mutex>& lock, std::uint64_t tim
     if (timeoutMs > static_cast<std::uint64_t>(kLongestTimedWait.count())) {
         changed_.wait(lock, signalled);
     } else {
-        changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled);
+        changed_.waitFor(lock, std::chrono::milliseconds(timeoutMs), signalled);
     }
 }
 
@@ -122,7 +122,7 @@ void CEvent::releaseUse() {
     // Notified under the lock: once it is released, the event may be gone.
     const std::lock_guard lock(mutex_);
     if (--useCount_ == 0 && retiring_) {
-        changed_.notify_all();
+        changed_.notifyAll();
     }
 }
 
@@ -134,7 +134,7 @@ void CEvent::Retire::operator()(CEvent* event) const {
     }
     std::unique_lock lock(event->mutex_);
     event->retiring_ = true;
-    event->changed_.notify_all();
+    event->changed_.notifyAll();
     event->changed_.wait(lock, [event] { return event->useCount_ == 0; });
 }
 

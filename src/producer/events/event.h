@@ -3,11 +3,11 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 
+#include "platform/condition.h"
 #include "producer/core/info_table.h"
 
 namespace kelcam2 {
@@ -66,7 +66,7 @@ protected:
             change();
             ++signals_;
         }
-        changed_.notify_all();
+        changed_.notifyAll();
     }
 
     // For handOutOldest(): copies an entry out and counts it.
@@ -91,7 +91,7 @@ private:
     const Kind kind_;
 
     mutable std::mutex mutex_; // guards everything below, and the queue
-    std::condition_variable changed_;
+    platform::Condition changed_;
     std::uint64_t signals_ = 0;
     std::uint64_t firedCount_ = 0;
     unsigned useCount_ = 0;

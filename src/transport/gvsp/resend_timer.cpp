@@ -1,9 +1,9 @@
 #include "transport/gvsp/resend_timer.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "platform/condition.h"
 #include "platform/lifetime.h"
 #include "platform/text.h"
 
@@ -34,7 +34,7 @@ struct ResendTimer::State {
             const std::lock_guard lock(mutex);
             stopping = true;
         }
-        changed.notify_all();
+        changed.notifyAll();
         thread.join();
         const std::lock_guard lock(mutex);
         stopping = false;
@@ -44,7 +44,7 @@ struct ResendTimer::State {
     platform::Thread thread;
 
     std::mutex mutex; // guards the rest
-    std::condition_variable changed;
+    platform::Condition changed;
     std::vector<Countdown*> countdowns;
     bool stopping = false;
 };
@@ -69,7 +69,7 @@ void ResendTimer::run(State& timer) {
     std::unique_lock lock(timer.mutex);
     while (true) {
         timer.changed.wait(lock, [&timer] { return timer.stopping || !timer.countdowns.empty(); });
-        if (timer.changed.wait_for(lock, kTick, [&timer] { return timer.stopping; })) {
+        if (timer.changed.waitFor(lock, kTick, [&timer] { return timer.stopping; })) {
             return;
         }
         const auto now = platform::SteadyClock::now();
@@ -84,7 +84,7 @@ ResendTimer::Countdown::Countdown(std::uint32_t timeoutMs, std::function<void()>
     State& timer = state();
     const std::lock_guard lock(timer.mutex);
     timer.countdowns.push_back(this);
-    timer.changed.notify_all();
+    timer.changed.notifyAll();
 }
 
 ResendTimer::Countdown::~Countdown() {
