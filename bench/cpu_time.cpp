@@ -1,0 +1,107 @@
+// The CPU time that the built library takes: for a stream, against a bare loop, and when nothing happens.
+// All threads count, so the receive thread alone takes a little less than is shown.
+#include <future>
+
+#include "bench/support/bare_stream.h"
+#include "bench/support/cpu_meter.h"
+#include "bench/support/library_stream.h"
+#include "bench/support/measurement.h"
+#include "bench/support/table.h"
+
+namespace kelcam2::bench {
+namespace {
+
+constexpr double kHighestRatio = 1.3;
+
+// Both sides fill each of the same buffers once a round.
+class Receivers {
+public:
+    Receivers(const Load& load, std::uint32_t images)
+        : images_(images),
+          buffers_(makeBuffers(images, load)),
+          library_(load),
+          stream_(library_, load, buffers_),
+          bare_(load) {}
+
+    CpuUse libraryPerPacket() {
+        std::vector<LibraryStream::Image> held;
+        const std::uint64_t before = stream_.packetsStored();
+        const CpuUse use = meter_.useOf(
+            [&] { stream_.acquire(images_, [&](const auto& image) { held.push_back(image); }); });
+        for (const auto& image : held) {
+            stream_.requeue(image);
+        }
+        return perPacket(use, stream_.packetsStored() - before);
+    }
+
+    CpuUse barePerPacket() {
+        std::uint64_t packets = 0;
+        const CpuUse use = meter_.useOf([&] {
+            auto sending = std::async(std::launch::async, [&] { bare_.camera().sendImages(images_); });
+            for (auto& buffer : buffers_) {
+                packets += bare_.receiveImage(buffer);
+            }
+            sending.get();
+        });
+        return perPacket(use, packets);
+    }
+
+private:
+    static CpuUse perPacket(const CpuUse& use, std::uint64_t packets) {
+        return {use.time / packets, use.wakeUps / static_cast<double>(packets)};
+    }
+
+    const std::uint32_t images_;
+    ImageBuffers buffers_;
+    Library library_;
+    LibraryStream stream_;
+    BareStream bare_;
+    CpuMeter meter_;
+};
+
+void againstBareLoop(const char* what, const Load& load, std::uint32_t images, int rounds) {
+    Receivers receivers(load, images);
+    const Comparison time = compare(
+        rounds, [&] { return receivers.libraryPerPacket().time.count(); },
+        [&] { return receivers.barePerPacket().time.count(); });
+    print(formatString("%s, against a bare loop; %s", what, load.text()), time, "ns", kHighestRatio);
+}
+
+const Measurement receive("receive", [] {
+    againstBareLoop("CPU per packet", {kStandardPacket, kGigabit}, 2, 15);
+    againstBareLoop("CPU per packet", {kStandardPacket, 10 * kGigabit}, 8, 15);
+    againstBareLoop("CPU per packet", {kJumboPacket, 10 * kGigabit}, 8, 15);
+});
+
+// Wine takes a round trip to its server for every datagram; these rates leave both sides room for that.
+const Measurement receiveSlowly("receive-wine", [] {
+    againstBareLoop("Wine: CPU per packet", {kStandardPacket, 200 * kMegabit}, 1, 9);
+    againstBareLoop("Wine: CPU per packet", {kJumboPacket, kGigabit}, 2, 9);
+});
+
+void printUse(const std::string& what, const CpuUse& perSecond) {
+    print({what, decimal(100 * Seconds(perSecond.time).count(), 2) + " % of a core, " +
+                     decimal(perSecond.wakeUps, 0) + " wakes/s"});
+}
+
+const Measurement share("share", [] {
+    constexpr std::uint32_t kImages = 20;
+    constexpr std::chrono::seconds kIdleTime{3};
+    const Load load;
+    ImageBuffers buffers = makeBuffers(4, load);
+    Library library(load);
+    LibraryStream stream(library, load, buffers);
+    CpuMeter meter;
+    const auto perSecond = [&meter](auto work) {
+        Seconds time{};
+        const CpuUse use = meter.useOf([&] { time = timeOf(work); });
+        return CpuUse{use.time / time.count(), use.wakeUps / time.count()};
+    };
+    printUse("CPU while streaming; " + load.text(),
+             perSecond([&] { stream.acquire(kImages, [&](const auto& image) { stream.requeue(image); }); }));
+    printUse("CPU with an acquisition started and no images",
+             perSecond([&] { std::this_thread::sleep_for(kIdleTime); }));
+});
+
+} // namespace
+} // namespace kelcam2::bench
