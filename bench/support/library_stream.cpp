@@ -14,7 +14,7 @@ constexpr std::chrono::seconds kLongestSilence{5};
 
 Library::Library(const Load& load) {
     configure(
-        formatString("<GEV><DeviceStreamChannelPacketSizeFix>%u</DeviceStreamChannelPacketSizeFix>"
+        formatString("<GEV><DeviceStreamChannelPacketSizeMax>%u</DeviceStreamChannelPacketSizeMax>"
                      "<StreamSocketSize>%d</StreamSocketSize></GEV>",
                      load.packetSize, kSocketSize));
 }
