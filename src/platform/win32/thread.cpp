@@ -1,9 +1,10 @@
-// A Windows thread needs the loader lock both to begin and to end, and an unload holds that lock. So
-// join() waits for an event in place of the thread, and the thread sets it with a call that never
-// returns to this library, which may be unmapped by then.
+// A Windows thread needs the loader lock both to begin and to end. An unload holds that lock, and so does
+// a consumer that cleans up in its DllMain. So join() waits for an event in place of the thread, and the
+// thread sets it with a call that never returns to this library, which may be unmapped by then.
 #include "platform/thread.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 
@@ -12,7 +13,7 @@
 namespace kelcam2::platform {
 namespace {
 
-// A thread that has not begun after this long during an unload is waiting for the loader lock.
+// A thread that has not begun after this long, while we hold the loader lock, is waiting for that lock.
 constexpr DWORD kBeginPatienceMs = 1000;
 
 // The system's ExitThread, not an import stub of ours. It is looked up at load because the look-up
@@ -23,6 +24,17 @@ const auto kExitThread = reinterpret_cast<PAPCFUNC>(
 // Makes the thread exit, inside the system's own code, when it begins or next waits alertably.
 void queueExit(HANDLE thread) {
     QueueUserAPC(kExitThread, thread, 0);
+}
+
+// No call tells this, but every 64-bit Windows points to the lock from the same place of its process block.
+bool holdsLoaderLock() {
+    constexpr std::size_t kLoaderLockOffset = 0x110;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds" // GCC 12 takes the segment offset for an address
+    const auto* process = reinterpret_cast<const char*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+#pragma GCC diagnostic pop
+    const auto* lock = *reinterpret_cast<const CRITICAL_SECTION* const*>(process + kLoaderLockOffset);
+    return HandleToULong(lock->OwningThread) == GetCurrentThreadId();
 }
 
 } // namespace
@@ -88,7 +100,7 @@ void Thread::join() {
     // The thread's own handle is signalled when the end of the process has killed it.
     const HANDLE ends[] = {state_->finished, state_->thread};
     while (WaitForMultipleObjects(2, ends, FALSE, kBeginPatienceMs) == WAIT_TIMEOUT) {
-        if (isUnloading() && !state_->begun) {
+        if (!state_->begun && (isUnloading() || holdsLoaderLock())) {
             queueExit(state_->thread);
             break;
         }

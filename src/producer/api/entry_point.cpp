@@ -32,21 +32,37 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, void* process
         attachLibrary();
     } else if (reason == DLL_PROCESS_DETACH && processIsEnding == nullptr) {
         unloadLibrary();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // A consumer's library may still close its modules, and would wait for threads that are dead.
+        kelcam2::abandonLibrary();
     }
     return TRUE;
 }
 
 #else
 
+#include <dlfcn.h>
+
 namespace {
 
 // dlclose() runs onDetach() before the static destructors; exit() runs it after them.
 bool processIsEnding = false;
 
+// A destructor of the host may still call dlclose(), which must not take the code from under our threads.
+void stayLoaded() {
+    if (Dl_info self{}; dladdr(&processIsEnding, &self) != 0) {
+        dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
 struct Attachment {
     Attachment() { attachLibrary(); }
     ~Attachment() {
+        if (kelcam2::platform::isUnloading()) {
+            return;
+        }
         processIsEnding = true;
+        stayLoaded();
         // Our threads run on to the very end, while the objects behind the host's callback go.
         kelcam2::traceCallback = nullptr;
     }

@@ -47,13 +47,17 @@ GC_ERROR initLibrary() {
 
 GC_ERROR closeLibrary() {
     const std::lock_guard lock(library().libraryMutex);
-    if (!library().system) {
+    if (published == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
     }
     published = nullptr;
     library().system.reset();
     clearAllLastErrors();
     return GC_ERR_SUCCESS;
+}
+
+void abandonLibrary() {
+    published = nullptr;
 }
 
 } // namespace kelcam2

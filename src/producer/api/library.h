@@ -15,4 +15,7 @@ GC_ERROR initLibrary();
 // Every other module hangs below the system module, so this releases all that the consumer left behind.
 GC_ERROR closeLibrary();
 
+// Releases nothing and takes no lock, but from now on the library counts as not initialised.
+void abandonLibrary();
+
 } // namespace kelcam2
