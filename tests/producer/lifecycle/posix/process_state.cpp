@@ -1,0 +1,43 @@
+#include "producer/lifecycle/process_state.h"
+
+#include <malloc.h>
+
+#include "support/temp_folder.h"
+
+// There when a sanitizer has replaced the allocator.
+extern "C" __attribute__((weak)) std::size_t __sanitizer_get_current_allocated_bytes();
+
+namespace kelcam2::test {
+namespace {
+
+std::size_t entriesOf(const char* folder) {
+    return std::distance(std::filesystem::directory_iterator(folder), {});
+}
+
+} // namespace
+
+std::size_t threadCount() {
+    return entriesOf("/proc/self/task");
+}
+
+std::size_t descriptorCount() {
+    return entriesOf("/proc/self/fd");
+}
+
+std::size_t handleCount() {
+    return descriptorCount();
+}
+
+std::size_t heapBytesInUse() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) {
+        return __sanitizer_get_current_allocated_bytes();
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+bool isMapped(const std::filesystem::path& library) {
+    return readFile("/proc/self/maps").find(library.native()) != std::string::npos;
+}
+
+} // namespace kelcam2::test

@@ -1,0 +1,40 @@
+// A consumer that cleans up in its own DllMain, where no thread can begin or end.
+#include "producer/lifecycle/consumer_library.h"
+#include "producer/lifecycle/lifecycle_fixture.h"
+#include "producer/lifecycle/process_state.h"
+
+namespace kelcam2::test {
+namespace {
+
+class UnderTheLoaderLock : public LifecycleTest {
+protected:
+    // The hardest moment: a resend time-out has just made a thread, which waits for the lock.
+    void expectToEnd(const std::function<void()>& cleanUp) {
+        TestCamera camera;
+        camera.configureStream({.resend = cam::Resend::Ignore});
+        const std::size_t idleThreads = threadCount();
+        startEverything(camera);
+        {
+            const ConsumerLibrary library([&] {
+                const std::size_t busyThreads = threadCount();
+                camera.sendPartialImage({.firstPackets = 3});
+                EXPECT_TRUE(eventually([&] { return threadCount() > busyThreads; }));
+                cleanUp();
+            });
+        }
+        EXPECT_EQ(camera.peek(cam::kPrivilege), 0U);
+        unload();
+        EXPECT_TRUE(eventually([&] { return threadCount() <= idleThreads; }));
+    }
+};
+
+TEST_F(UnderTheLoaderLock, TheLibraryCanBeClosed) {
+    expectToEnd([&] { EXPECT_EQ(GCCloseLib(), GC_ERR_SUCCESS); });
+}
+
+TEST_F(UnderTheLoaderLock, TheLibraryCanBeUnloaded) {
+    expectToEnd([&] { unload(); });
+}
+
+} // namespace
+} // namespace kelcam2::test

@@ -1,0 +1,60 @@
+#include "producer/lifecycle/process_state.h"
+
+#include <malloc.h>
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+namespace kelcam2::test {
+namespace {
+
+// Wine does not count handles, but it hands out the lowest free multiple of four.
+std::size_t countHandles(bool (*matches)(HANDLE)) {
+    constexpr std::uintptr_t kHighestHandle = 4 * 512;
+    std::size_t count = 0;
+    for (std::uintptr_t handle = 4; handle <= kHighestHandle; handle += 4) {
+        count += matches(reinterpret_cast<HANDLE>(handle)) ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+std::size_t threadCount() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 thread{.dwSize = sizeof thread};
+    std::size_t count = 0;
+    for (BOOL found = Thread32First(snapshot, &thread); found != 0; found = Thread32Next(snapshot, &thread)) {
+        count += thread.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+std::size_t descriptorCount() {
+    return countHandles([](HANDLE handle) { return GetFileType(handle) != FILE_TYPE_UNKNOWN; });
+}
+
+std::size_t handleCount() {
+    return countHandles([](HANDLE handle) {
+        DWORD flags = 0;
+        return GetHandleInformation(handle, &flags) != 0;
+    });
+}
+
+std::size_t heapBytesInUse() {
+    const auto heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+    std::size_t bytes = 0;
+    HeapLock(heap);
+    for (PROCESS_HEAP_ENTRY entry{}; HeapWalk(heap, &entry) != 0;) {
+        bytes += (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0 ? entry.cbData : 0;
+    }
+    HeapUnlock(heap);
+    return bytes;
+}
+
+bool isMapped(const std::filesystem::path& library) {
+    return GetModuleHandleW(library.filename().c_str()) != nullptr;
+}
+
+} // namespace kelcam2::test
