@@ -1,5 +1,6 @@
 // Starting, stopping and interrupting a data stream's acquisition, and the delivery of its blocks.
 #include <algorithm>
+#include <utility>
 
 #include "kelcam2/extensions.h"
 #include "platform/text.h"
@@ -135,7 +136,7 @@ void CStream::stopAcquisition(ACQ_STOP_FLAGS flags) {
 }
 
 void CStream::closeChannel(FlushMode mode) {
-    const std::shared_ptr<EvisionDevice> client = std::move(receivingClient_);
+    const std::shared_ptr<EvisionDevice> client = std::exchange(receivingClient_, nullptr);
     if (!client) {
         return;
     }
