@@ -113,8 +113,8 @@ EvisionStatus MessageChannel::receiveInTurn(MutableBytes buffer, std::size_t& si
 }
 
 EvisionStatus MessageChannel::accept(const Datagram& datagram) {
-    const auto event = GvcpHeader::parse(datagram.bytes);
-    if (!event || event->key() != kGvcpKey || kGvcpHeaderSize + event->length != datagram.bytes.size()) {
+    const auto event = GvcpHeader::parseCommand(datagram.bytes);
+    if (!event) {
         return EV_DEVICE_NO_MESSAGE;
     }
     // A repeat is acknowledged too: the camera repeats because it missed the first acknowledge.

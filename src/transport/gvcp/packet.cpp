@@ -12,6 +12,13 @@ std::optional<GvcpHeader> GvcpHeader::parse(Bytes datagram) {
                       .id = readBig<std::uint16_t>(datagram, 6)};
 }
 
+std::optional<GvcpHeader> GvcpHeader::parseCommand(Bytes datagram) {
+    const auto header = parse(datagram);
+    const bool valid =
+        header && header->key() == kGvcpKey && kGvcpHeaderSize + header->length == datagram.size();
+    return valid ? header : std::nullopt;
+}
+
 void GvcpHeader::write(MutableBytes datagram) const {
     writeBig<std::uint16_t>(datagram, 0, status);
     writeBig<std::uint16_t>(datagram, 2, static_cast<std::uint16_t>(opcode));

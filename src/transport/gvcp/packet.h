@@ -52,6 +52,8 @@ struct GvcpHeader {
 
     // Nothing for a datagram that is shorter than a header.
     static std::optional<GvcpHeader> parse(Bytes datagram);
+    // Nothing unless the datagram has a command's key and the length that its header says.
+    static std::optional<GvcpHeader> parseCommand(Bytes datagram);
     void write(MutableBytes datagram) const;
 };
 
