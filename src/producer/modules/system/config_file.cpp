@@ -19,9 +19,9 @@ namespace {
 
 constexpr const char* kConfigFileName = "ksysgige.xml";
 
-// The parser recurses once for every level of nesting. A file with no more tags than this cannot exhaust
-// the stack of the consumer's thread; one with every key has about a hundred.
-constexpr std::ptrdiff_t kMostOpeningTags = 1000;
+// The parser recurses once for every level of nesting, with some 450 bytes of the consumer's stack. This
+// keeps it below a fifth of the usual megabyte; a file with every key has about a hundred tags.
+constexpr std::ptrdiff_t kMostOpeningTags = 400;
 
 using Tree = boost::property_tree::ptree;
 
