@@ -112,11 +112,12 @@ void HandlerRig::onDelivered(std::uint32_t bufferIndex) {
 
 bool HandlerRig::holdsExactImage(const EvisionBlock& buffer) const {
     const std::uint64_t id = buffer.getBlockId();
-    if (!buffer.isLeaderValid() || !buffer.isTrailerValid() || buffer.getTimestamp() != imageTimestamp(id) ||
-        buffer.getSizeFilled() != layout().imageSize) {
+    const std::size_t size = buffer.getSizeFilled();
+    const bool fitsLayout = buffer.getTimestamp() == imageTimestamp(id) && size == layout().imageSize;
+    if (!buffer.isLeaderValid() || !buffer.isTrailerValid() || !(fitsLayout || options_.forgedPackets)) {
         return false;
     }
-    for (std::size_t offset = 0; offset < layout().imageSize; ++offset) {
+    for (std::size_t offset = 0; offset < std::min(size, buffer.memory().size()); ++offset) {
         if (buffer.memory()[offset] != imageByte(id, offset)) {
             return false;
         }

@@ -37,6 +37,9 @@ struct RigOptions {
     std::vector<std::uint32_t> bufferSizes = std::vector<std::uint32_t>(4, layout.imageSize);
     bool requeueAtOnce = true;
     std::uint32_t hostTimeoutMs = 0;
+    // A forged leader or trailer can describe another image. A complete one then need only have the right
+    // bytes for as far as it is filled.
+    bool forgedPackets = false;
 };
 
 class HandlerRig final : private ResendSender {
