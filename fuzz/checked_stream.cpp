@@ -138,9 +138,8 @@ void CheckedStream::requireRecovery(std::uint64_t nextId) {
     for (std::size_t index = 0; index < states_.size(); ++index) {
         requeue(index);
     }
-    // Stray ids may have drawn the window ahead. The camera then leaps past it, which spares the wait.
-    const bool mayBeAhead = !reachedId_;
-    require(recoversFrom(nextId) || (mayBeAhead && recoversFrom(idAt(nextId, 3 * BlockWindow::kSize))),
+    // After a jump the window may lie ahead of the camera, which then leaps past it to spare the wait.
+    require(recoversFrom(nextId) || (!reachedId_ && recoversFrom(idAt(nextId, 3 * BlockWindow::kSize))),
             "a healthy stream is not received");
     fallSilent();
     require(rig_.buffersIn(BufferState::Queued) == states_.size(), "a buffer has not come back");
