@@ -6,9 +6,11 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <charconv>
 #include <fstream>
+#include <locale>
 #include <optional>
 #include <span>
 #include <sstream>
+#include <utility>
 
 #include "settings/settings.h"
 #include "trace/trace.h"
@@ -25,6 +27,13 @@ constexpr std::ptrdiff_t kMostOpeningTags = 400;
 
 using Tree = boost::property_tree::ptree;
 
+// In the host's locale a point may separate thousands.
+std::istringstream reading(const std::string& text) {
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    return stream;
+}
+
 // The keys below one element.
 class Section {
 public:
@@ -35,19 +44,13 @@ public:
         return value ? std::optional(*value) : std::nullopt;
     }
 
-    // Anything but a whole number of 32 bits without a sign gives the default.
+    // Anything but a whole number that fits 32 bits without a sign gives the default.
     std::uint32_t number(const char* key, std::uint32_t fallback) const {
-        std::istringstream words(text(key).value_or(""));
-        std::string word;
-        std::string more;
-        words >> word >> more;
-        return more.empty() ? parseNumber(word, 10).value_or(fallback) : fallback;
-    }
-
-    static std::optional<std::uint32_t> parseNumber(std::string_view digits, int base) {
-        std::uint32_t value = 0;
-        const auto [end, error] = std::from_chars(digits.begin(), digits.end(), value, base);
-        return error == std::errc() && end == digits.end() ? std::optional(value) : std::nullopt;
+        std::istringstream words = reading(text(key).value_or(""));
+        std::int64_t value = 0;
+        char more = 0;
+        const bool whole = words >> value && !(words >> more);
+        return whole && std::in_range<std::uint32_t>(value) ? static_cast<std::uint32_t>(value) : fallback;
     }
 
 private:
@@ -107,7 +110,7 @@ void readPlainKeys(const Section& section, std::span<const PlainKey> keys) {
 // Each of the four numbers is compared on its own, so 3.0.0.0 is not new enough.
 bool usesNewKeys(const std::string& fileVersion) {
     constexpr std::array kFirstNewVersion{2, 9, 0, 0};
-    std::istringstream numbers(fileVersion);
+    std::istringstream numbers = reading(fileVersion);
     return std::ranges::all_of(kFirstNewVersion, [&numbers](int least) {
         int number = 0;
         numbers >> number;
@@ -171,7 +174,10 @@ std::optional<std::uint32_t> parseMacPrefix(std::string entry) {
         (entry[kFirstSeparator] == ':' || entry[kFirstSeparator] == '-')) {
         entry.erase(kSecondSeparator, 1).erase(kFirstSeparator, 1);
     }
-    return entry.size() == kDigits ? Section::parseNumber(entry, 16) : std::nullopt;
+    std::uint32_t prefix = 0;
+    const char* end = entry.data() + entry.size();
+    const bool valid = entry.size() == kDigits && std::from_chars(entry.data(), end, prefix, 16).ptr == end;
+    return valid ? std::optional(prefix) : std::nullopt;
 }
 
 // The entries are set apart by blanks or commas, and follow the maker's own prefix.
