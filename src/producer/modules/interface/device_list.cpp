@@ -7,6 +7,16 @@
 #include "transport/gvcp/device.h"
 
 namespace kelcam2 {
+namespace {
+
+// Such a camera has not moved, from wherever else it answers. A new client would cost it its control.
+bool answersAtItsAddress(const EvisionDevice& known, const std::vector<DeviceList::Client>& answered) {
+    return std::ranges::any_of(answered, [&known](const DeviceList::Client& client) {
+        return client->getMacAddress() == known.getMacAddress() && client->getIp() == known.getIp();
+    });
+}
+
+} // namespace
 
 DeviceList::~DeviceList() {
     while (!listed_.empty()) {
@@ -44,7 +54,7 @@ DeviceList::Device DeviceList::findDevice(std::string_view name) const {
 void DeviceList::add(const Client& client) {
     Leftovers leftovers;
     const std::lock_guard lock(mutex_);
-    takeIn(client, leftovers);
+    takeIn(client, {client}, leftovers);
 }
 
 bool DeviceList::update(const std::vector<Client>& answered) {
@@ -52,7 +62,7 @@ bool DeviceList::update(const std::vector<Client>& answered) {
     const std::lock_guard lock(mutex_);
     bool changed = detachSilent(answered);
     for (const Client& client : answered) {
-        changed |= takeIn(client, leftovers);
+        changed |= takeIn(client, answered, leftovers);
     }
     releaseDetached(leftovers);
     return changed;
@@ -73,7 +83,7 @@ bool DeviceList::detachSilent(const std::vector<Client>& answered) {
     return listed_.size() != before;
 }
 
-bool DeviceList::takeIn(const Client& client, Leftovers& leftovers) {
+bool DeviceList::takeIn(const Client& client, const std::vector<Client>& answered, Leftovers& leftovers) {
     client->setTestDataDump(settings.testDataDebugOutput);
     const auto known = std::ranges::find(listed_, client->getMacAddress(), [](const Device& device) {
         return device->getEvisionDevice()->getMacAddress();
@@ -81,7 +91,7 @@ bool DeviceList::takeIn(const Client& client, Leftovers& leftovers) {
     const bool isNew = known == listed_.end();
     if (isNew) {
         listed_.push_back(std::make_shared<CDevice>(client, owner_));
-    } else if ((*known)->getEvisionDevice()->getIp() != client->getIp()) {
+    } else if (!answersAtItsAddress(*(*known)->getEvisionDevice(), answered)) {
         leftovers.replacedClients.push_back((*known)->getRemoteDevice().setEvisionDevice(client));
     }
     updatePlugMap(client->getMac(), client->getSerialNumber(), true);

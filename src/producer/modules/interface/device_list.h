@@ -54,7 +54,7 @@ private:
 
     // These run under the lock. The first two tell whether the list changed.
     bool detachSilent(const std::vector<Client>& answered);
-    bool takeIn(const Client& client, Leftovers& leftovers);
+    bool takeIn(const Client& client, const std::vector<Client>& answered, Leftovers& leftovers);
     void releaseDetached(Leftovers& leftovers);
 
     IF_HANDLE owner_;
