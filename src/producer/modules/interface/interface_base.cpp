@@ -21,9 +21,10 @@ CInterfaceBase::CInterfaceBase(std::string id, std::string displayName, TL_HANDL
       parent_(parent) {}
 
 void CInterfaceBase::close() {
+    // First, so that no event can be registered behind the clean-up.
+    open_ = false;
     unregisterAllEvents();
     devices_.closeAll();
-    open_ = false;
     traceInfo("%s; close; called", displayName_);
 }
 
