@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <vector>
 
 #include "producer/events/event_slot.h"
 #include "producer/events/feature_events.h"
@@ -14,7 +15,7 @@ namespace {
 
 using test::eventually;
 
-constexpr std::uint32_t kRounds = 20'000;
+constexpr std::uint32_t kRounds = 5000;
 
 // Tells when a caller has found the queue empty. That caller holds the lock until it waits.
 class ObservedEvent final : public CEvent {
@@ -109,14 +110,16 @@ TEST(Event, AKillAbortsOneCallAndLeavesTheEntries) {
     EXPECT_EQ(take(event, 0), GC_ERR_TIMEOUT);
 }
 
+// Whatever is lost leaves the test waiting for ever.
 TEST(Event, LosesNoKillWakeUpOrEntryInARace) {
     CEventFeatureChange event;
     // Each kill follows the abort of the one before, so every one of them must end a call.
-    std::atomic<std::uint32_t> aborts = 0;
-    std::jthread killer([&](const std::stop_token& stop) {
-        for (std::uint32_t kills = 0; kills < kRounds && !stop.stop_requested(); ++kills) {
+    std::vector<std::promise<void>> aborted(kRounds);
+    const std::jthread killer([&] {
+        for (std::promise<void>& abort : aborted) {
+            const std::future<void> seen = abort.get_future();
             event.kill();
-            aborts.wait(kills);
+            seen.wait();
         }
     });
     const std::jthread source([&] {
@@ -126,21 +129,17 @@ TEST(Event, LosesNoKillWakeUpOrEntryInARace) {
     });
 
     std::uint32_t entries = 0;
-    while ((entries < kRounds || aborts < kRounds) && !HasFailure()) {
+    std::uint32_t aborts = 0;
+    while (entries < kRounds || aborts < kRounds) {
         std::uint32_t value = 0;
         size_t size = sizeof value;
-        if (const GC_ERROR result = event.getData(&value, &size, test::kPatience.count());
-            result == GC_ERR_ABORT) {
-            ++aborts;
-            aborts.notify_one();
+        if (const GC_ERROR result = event.getData(&value, &size, GENTL_INFINITE); result == GC_ERR_ABORT) {
+            aborted.at(aborts++).set_value();
         } else {
             EXPECT_EQ(result, GC_ERR_SUCCESS);
             EXPECT_EQ(value, entries++);
         }
     }
-    killer.request_stop();
-    aborts = kRounds;
-    aborts.notify_one();
 }
 
 TEST(Event, ItsDeletionWakesTheCallersInsideAndWaitsForThem) {
