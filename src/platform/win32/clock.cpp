@@ -33,14 +33,20 @@ LocalTime localTime() {
 }
 
 void sleepMicroseconds(std::uint64_t microseconds) {
-    HANDLE timer = CreateWaitableTimerA(nullptr, TRUE, nullptr);
+    // An ordinary timer, which is all that older systems have, fires only at the next tick of about 16 ms.
+    constexpr DWORD kHighResolution = 0x2;
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
     if (timer == nullptr) {
-        Sleep(static_cast<DWORD>(microseconds / 1000));
+        timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    }
+    const std::chrono::microseconds length(microseconds);
+    if (timer == nullptr) {
+        Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(length).count()));
         return;
     }
-    // Negative means relative, in units of 100 ns.
+    using TimerUnits = std::chrono::duration<LONGLONG, std::ratio<1, 10'000'000>>;
     LARGE_INTEGER due{};
-    due.QuadPart = -static_cast<LONGLONG>(microseconds * 10);
+    due.QuadPart = -TimerUnits(length).count(); // negative means relative
     if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) != 0) {
         WaitForSingleObject(timer, INFINITE);
     }
