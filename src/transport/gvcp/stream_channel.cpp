@@ -130,9 +130,9 @@ void StreamChannel::receivePackets() {
 
 void StreamChannel::receiveImages() {
     while (goesOn()) {
-        FilterSocket::Image image;
-        if (filterSocket_->waitImage(image) == EV_OK) {
-            handler_->deliverBuffer(image.bufferIndex);
+        std::uint32_t bufferIndex = 0;
+        if (filterSocket_->waitImage(bufferIndex) == EV_OK) {
+            handler_->deliverBuffer(bufferIndex);
         } else {
             paceEmptyReceives();
         }

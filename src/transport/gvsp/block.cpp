@@ -84,20 +84,12 @@ std::uint64_t EvisionBlock::getFrameIdMax() const {
     return extended ? std::numeric_limits<std::uint64_t>::max() : gvsp::kLastStandardBlockId;
 }
 
-std::int64_t EvisionBlock::getMissingPacketCount() const {
-    return driverCount(Field::MissingPackets);
-}
-
 std::int64_t EvisionBlock::getResendRequestCount() const {
     return driverCount(Field::ResendRequests);
 }
 
 std::int64_t EvisionBlock::getResendReceivedCount() const {
     return driverCount(Field::ResentPackets);
-}
-
-std::int64_t EvisionBlock::getDroppedBlockCount() const {
-    return olderDriverMode_ ? kNotCounted : static_cast<std::int64_t>(status_.droppedBlocks);
 }
 
 std::int64_t EvisionBlock::driverCount(Field field) const {

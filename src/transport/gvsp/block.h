@@ -35,7 +35,6 @@ struct BlockStatus {
     std::uint32_t sizeFilled = 0;
     CompletionStatus completion = CompletionStatus::Undecided;
     std::uint64_t blockId = 0;
-    std::uint64_t droppedBlocks = 0; // by the stream so far
 };
 
 class EvisionBlock {
@@ -94,11 +93,8 @@ public:
     std::uint64_t getTimestamp() const { return getLeader().timestamp; }
 
     // Only the older driver counts these; -1 without it.
-    std::int64_t getMissingPacketCount() const;
     std::int64_t getResendRequestCount() const;
     std::int64_t getResendReceivedCount() const;
-    // -1 with the older driver.
-    std::int64_t getDroppedBlockCount() const;
 
 private:
     friend class BufferLease;

@@ -68,12 +68,11 @@ void BlockAssembly::giveUpBlock() {
     }
 }
 
-EvisionBlock* BlockAssembly::handOver(bool makerCamera, std::uint64_t droppedBlocks) {
+EvisionBlock* BlockAssembly::handOver(bool makerCamera) {
     if (!lease_.isHeld()) {
         return nullptr;
     }
     EvisionBlock& buffer = lease_.buffer();
-    status_.droppedBlocks = droppedBlocks;
     buffer.status() = status_;
     buffer.setMakerCamera(makerCamera);
     return lease_.release(BufferState::Delivered) ? &buffer : nullptr;

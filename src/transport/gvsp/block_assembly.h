@@ -36,7 +36,7 @@ public:
     void giveUpBlock();
 
     // Writes the buffer's record and makes the buffer Delivered. Null when it was taken away meanwhile.
-    EvisionBlock* handOver(bool makerCamera, std::uint64_t droppedBlocks);
+    EvisionBlock* handOver(bool makerCamera);
 
     std::uint64_t blockId() const { return status_.blockId; }
     bool extendedIds() const { return status_.extendedIds; }

@@ -51,7 +51,7 @@ void EvisionPacketResendHandler::deliverBlocks(std::size_t mostToKeep) {
 }
 
 void EvisionPacketResendHandler::deliverFinished(BlockAssembly& block) {
-    const EvisionBlock* const buffer = handOver(block);
+    const EvisionBlock* const buffer = block.handOver(context_.makerCamera);
     if (buffer == nullptr) {
         return;
     }
@@ -74,7 +74,7 @@ void EvisionPacketResendHandler::deliverPending() {
         }
         if (entry.isFilling()) {
             entry.assembly->giveUpBlock();
-            if (const EvisionBlock* const buffer = handOver(*entry.assembly)) {
+            if (const EvisionBlock* const buffer = entry.assembly->handOver(context_.makerCamera)) {
                 ++cutShort;
                 statistics_.add(StateBufferUnchaining);
                 notifyStream(buffer->getBufferIndex());
@@ -83,10 +83,6 @@ void EvisionPacketResendHandler::deliverPending() {
             deliverFinished(*entry.assembly);
         }
     }
-}
-
-EvisionBlock* EvisionPacketResendHandler::handOver(BlockAssembly& block) {
-    return block.handOver(context_.makerCamera, statistics_.get(DataBlockDroppedBufferUnderrun));
 }
 
 void EvisionPacketResendHandler::dropPending() {

@@ -67,7 +67,6 @@ private:
     void deliverBlocks(std::size_t mostToKeep = BlockWindow::kSize);
     void deliverFinished(BlockAssembly& block);
     void deliverPending();
-    EvisionBlock* handOver(BlockAssembly& block);
     void dropPending();
 
     std::atomic<std::uint64_t> startedCount_{0};

@@ -98,7 +98,7 @@ void FilterSocket::handOverQueuedBlocks() {
     }
 }
 
-EvisionStatus FilterSocket::waitImage(Image& image) {
+EvisionStatus FilterSocket::waitImage(std::uint32_t& bufferIndex) {
     if (imageStream_ == nullptr) {
         return EV_ERR_NO_BUFFERS;
     }
@@ -114,7 +114,7 @@ EvisionStatus FilterSocket::waitImage(Image& image) {
     }
     EvisionBlock& block = **found;
     storeReport(report, block);
-    image = {static_cast<std::uint32_t>(found - blocks_.begin()), block.driverInfo().get(Field::SizeFilled)};
+    bufferIndex = static_cast<std::uint32_t>(found - blocks_.begin());
     return block.compareAndSetState(BufferState::Acquiring, BufferState::Delivered) ? EV_OK : EV_ERR_TIMEOUT;
 }
 

@@ -28,14 +28,10 @@ public:
     // blocks outlive the stream. EV_ERR_NO_BUFFERS without blocks, EV_ERR_RESOURCE when no stream opens.
     EvisionStatus openImageStream(FilterStreamParameters parameters, std::span<EvisionBlock* const> blocks);
 
-    struct Image {
-        std::uint32_t bufferIndex = 0; // among the blocks of openImageStream()
-        std::uint32_t size = 0;
-    };
-
     // Hands the older driver the blocks that were queued meanwhile, and asks it for a finished image. That
-    // block is then in the delivered state. EV_ERR_TIMEOUT when there is none.
-    EvisionStatus waitImage(Image& image);
+    // block is then in the delivered state, and the index is its place among those of openImageStream().
+    // EV_ERR_TIMEOUT when there is none.
+    EvisionStatus waitImage(std::uint32_t& bufferIndex);
 
     // Closes the stream that is open, if any. From then on no driver writes to a buffer.
     void closeStream();

@@ -35,7 +35,7 @@ TEST(Assembly, TheFirstQueuedBufferGetsTheBlockAndItsDescription) {
     EXPECT_EQ(buffer.getLeader().sizeX, 150U);
     EXPECT_EQ(buffer.getTrailer().sizeY, 1U);
     EXPECT_EQ(buffer.getFrameIdMax(), ~std::uint64_t{0});
-    EXPECT_EQ(buffer.getMissingPacketCount(), -1);
+    EXPECT_EQ(buffer.getResendRequestCount(), -1);
     EXPECT_TRUE(buffer.isMakerCamera());
     EXPECT_LE(rig.count(Duration_DB_Receive_Min), rig.count(Duration_DB_Receive_Max));
 }

@@ -70,14 +70,8 @@ TEST(Block, WithTheOlderDriverTheQueriesReadItsRecord) {
         auto& record = block.driverInfo().bytes;
         std::ranges::copy(leaderOfType(each.type), record.begin() + each.leaderAt);
         std::ranges::copy(bigEndianWords({each.type, 7, 8, 9}), record.begin() + each.trailerAt);
-        for (const auto& [offset, value] : {std::pair{0, 1U},
-                                            {252, each.type},
-                                            {256, 77},
-                                            {264, 99},
-                                            {268, 3},
-                                            {276, 4},
-                                            {280, 5},
-                                            {2704, 2}}) {
+        for (const auto& [offset, value] :
+             {std::pair{0, 1U}, {252, each.type}, {256, 77}, {264, 99}, {276, 4}, {280, 5}, {2704, 2}}) {
             writeLittle<std::uint32_t>(record, offset, value);
         }
 
@@ -89,10 +83,9 @@ TEST(Block, WithTheOlderDriverTheQueriesReadItsRecord) {
         EXPECT_TRUE(block.isLeaderValid());
         EXPECT_FALSE(block.isTrailerValid());
         EXPECT_EQ(block.getCompletionStatus(), CompletionStatus::Incomplete);
-        EXPECT_EQ(std::tuple(block.getBlockId(), block.getSizeFilled(), block.getMissingPacketCount(),
-                             block.getResendRequestCount(), block.getResendReceivedCount(),
-                             block.getDroppedBlockCount()),
-                  std::tuple(77U, 99U, 3, 4, 5, -1));
+        EXPECT_EQ(std::tuple(block.getBlockId(), block.getSizeFilled(), block.getResendRequestCount(),
+                             block.getResendReceivedCount()),
+                  std::tuple(77U, 99U, 4, 5));
     }
 }
 

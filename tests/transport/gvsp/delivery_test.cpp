@@ -81,7 +81,6 @@ TEST(Delivery, AnUnderrunIsCountedOnceAndSurvivesAResetOfTheStatistics) {
     rig.requeueDelivered();
     rig.sendBlock(4);
     EXPECT_EQ(delivered(rig), (Blocks{complete(1), complete(4)}));
-    EXPECT_EQ(rig.buffer(0).getDroppedBlockCount(), 2);
 
     rig.handler().resetStatistics();
     for (const bool countedSince : {false, true}) {

@@ -92,10 +92,10 @@ protected:
         camera_->send(ByteVector{0, 0, 0, id, 2, 0, 0, 3, 0, 0, 0, 1});
     }
 
-    FilterSocket::Image nextImage() {
-        FilterSocket::Image image;
-        EXPECT_TRUE(eventually([&] { return socket().waitImage(image) == EV_OK; }));
-        return image;
+    std::uint32_t nextImage() {
+        std::uint32_t bufferIndex = 0;
+        EXPECT_TRUE(eventually([&] { return socket().waitImage(bufferIndex) == EV_OK; }));
+        return bufferIndex;
     }
 
     std::vector<std::uint64_t> handedOver() const {
@@ -113,8 +113,8 @@ TEST_F(OlderDriver, OpensWithTheParameterRecordOrNotAtAll) {
     EXPECT_EQ(socket().openImageStream({}, {}), EV_ERR_NO_BUFFERS);
     driver_.change([](DriverBehaviour& behaviour) { behaviour.failOpen = true; });
     EXPECT_EQ(open({1, 0x5678, 11, 12, 13, 14, 15, 16}), EV_ERR_RESOURCE);
-    FilterSocket::Image image;
-    EXPECT_EQ(socket().waitImage(image), EV_ERR_NO_BUFFERS);
+    std::uint32_t bufferIndex = 0;
+    EXPECT_EQ(socket().waitImage(bufferIndex), EV_ERR_NO_BUFFERS);
     socket().closeStream();
 
     ByteVector expected{1, 0, 1, 0, 127, 0, 0, 1, 0x12, 0x34, 0x78, 0x56, 4, 0, 0, 0};
@@ -143,8 +143,8 @@ TEST_F(OlderDriver, FillsOnlyBuffersThatItAcceptedAndThatAreQueued) {
     for (std::uint8_t id = 1; id <= 3; ++id) {
         sendImage(id);
     }
-    EXPECT_THAT(nextImage(), testing::FieldsAre(2, 5));
-    EXPECT_THAT(nextImage(), testing::FieldsAre(1, 5));
+    EXPECT_EQ(nextImage(), 2U);
+    EXPECT_EQ(nextImage(), 1U);
     EXPECT_EQ(buffers_[1].memory, (ByteVector{3, 2, 3, 4, 5, 0}));
     EXPECT_EQ(buffers_[1].block.getBlockId(), 3U);
     EXPECT_EQ(buffers_[1].block.getState(), BufferState::Delivered);
@@ -174,9 +174,7 @@ TEST_F(OlderDriver, AReportOfDamageMarksTheImageAndItsSizeNeverExceedsTheBuffer)
         SCOPED_TRACE(&each - cases);
         driver_.change([&](DriverBehaviour& behaviour) { behaviour = each.faults; });
         sendImage(++id);
-        const FilterSocket::Image image = nextImage();
-        EvisionBlock& block = buffers_.at(image.bufferIndex).block;
-        EXPECT_EQ(image.size, each.size);
+        EvisionBlock& block = buffers_.at(nextImage()).block;
         EXPECT_EQ(block.getSizeFilled(), each.size);
         EXPECT_EQ(block.getCompletionStatus(), each.completion);
         EXPECT_EQ(block.driverInfo().get(Field::IncompleteMarker) == 0,
