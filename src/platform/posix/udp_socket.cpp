@@ -92,7 +92,8 @@ struct UdpSocket::State {
             return MSG_DONTWAIT;
         }
         if (wait != receiveTimeout) {
-            const timeval time{wait.count() / 1000, wait.count() % 1000 * 1000};
+            const auto seconds = std::chrono::floor<std::chrono::seconds>(wait);
+            const timeval time{seconds.count(), std::chrono::microseconds(wait - seconds).count()};
             if (!socket.setOption(SOL_SOCKET, SO_RCVTIMEO, time)) {
                 return MSG_DONTWAIT;
             }

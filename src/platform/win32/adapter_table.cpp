@@ -17,7 +17,8 @@ namespace {
 template <class Table, class Query>
 std::vector<Table> fetchTable(ULONG tooSmall, Query query) {
     constexpr int kAttempts = 3;
-    ULONG size = 15360;
+    constexpr ULONG kUsualSize = 15 << 10;
+    ULONG size = kUsualSize;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::vector<Table> memory(size / sizeof(Table) + 1);
         const ULONG result = query(memory.data(), &size);

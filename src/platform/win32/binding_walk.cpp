@@ -25,7 +25,7 @@ void forEach(Enumerator& enumerator, Visit visit) {
 bool isAdapter(INetCfgComponent& component, const std::wstring& adapterName) {
     GUID componentClass{};
     GUID instance{};
-    std::array<wchar_t, 40> name{};
+    std::array<wchar_t, sizeof "{00000000-0000-0000-0000-000000000000}"> name{};
     return SUCCEEDED(component.GetClassGuid(&componentClass)) && componentClass == GUID_DEVCLASS_NET &&
            SUCCEEDED(component.GetInstanceGuid(&instance)) &&
            StringFromGUID2(instance, name.data(), name.size()) != 0 && adapterName == name.data();

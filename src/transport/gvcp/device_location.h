@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/endpoint.h"
-#include "transport/gvcp/packet.h"
+#include "transport/sockets/socket.h"
 
 namespace kelcam2 {
 

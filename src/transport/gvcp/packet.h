@@ -9,8 +9,6 @@
 
 namespace kelcam2 {
 
-inline constexpr std::uint16_t kGvcpPort = 3956;
-
 inline constexpr std::size_t kGvcpHeaderSize = 8;
 inline constexpr std::size_t kGvcpWordSize = 4;
 

@@ -16,8 +16,6 @@ namespace {
 constexpr std::uint32_t kSizeStep = 1500;
 constexpr std::chrono::milliseconds kTestPacketTimeout{500};
 
-constexpr std::size_t kBlockIdOffset = 2;
-
 // The low bytes of a 16-bit linear-feedback shift register.
 std::vector<std::uint8_t> expectedTestData(std::size_t size) {
     constexpr std::uint32_t kTaps = 0x8016;
@@ -60,7 +58,8 @@ public:
             if (const EvisionStatus status = fire(candidate, packet); status != EV_OK) {
                 return status;
             }
-            if (!hasSize(packet, candidate) || readBig<std::uint16_t>(packet, kBlockIdOffset) != 0) {
+            if (!hasSize(packet, candidate) ||
+                readBig<std::uint16_t>(packet, gvsp::kBlockIdOffset) != gvsp::kTestBlockId) {
                 break; // not a test packet, so there is nothing more to learn
             }
             if (test_.hasTestData && !holdsTestData(packet, candidate)) {

@@ -12,6 +12,9 @@
 
 namespace kelcam2 {
 
+// Where cameras listen for commands.
+inline constexpr std::uint16_t kGvcpPort = 3956;
+
 enum class SocketType : std::uint32_t { Plain = 0, Filter = 1, Test = 4 };
 
 // From 224.0.0.1 to 239.255.255.255.

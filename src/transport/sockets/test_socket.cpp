@@ -3,12 +3,12 @@
 namespace kelcam2 {
 namespace {
 
-constexpr Endpoint kTestCamera{kLoopbackAddress, 3956};
+constexpr Endpoint kTestCamera{kLoopbackAddress, kGvcpPort};
 
 constexpr std::uint32_t kWidth = 4000;
 constexpr std::uint32_t kHeight = 3000;
 constexpr std::uint32_t kMono8 = 0x01080001;
-constexpr std::uint16_t kImagePayload = 1;
+constexpr auto kImagePayload = static_cast<std::uint16_t>(PayloadType::Image);
 constexpr std::uint64_t kTimestamp = 0x000043B2295B7E80;
 constexpr std::chrono::microseconds kFramePeriod{33333};
 
@@ -16,22 +16,11 @@ constexpr std::chrono::microseconds kFramePeriod{33333};
 constexpr std::uint32_t kLastPayloadId = 1338;
 constexpr std::size_t kLastPayloadDatagramSize = 5160;
 
-enum class Format : std::uint8_t { Leader = 1, Trailer = 2, Payload = 3 };
-
-// Offsets within the datagrams.
-constexpr std::size_t kBlockIdAt = 2;
-constexpr std::size_t kFormatAndPacketIdAt = 4;
-constexpr std::size_t kPayloadTypeAt = 10;
-constexpr std::size_t kLeaderTimestampAt = 12;
-constexpr std::size_t kLeaderPixelFormatAt = 20;
-constexpr std::size_t kLeaderWidthAt = 24;
-constexpr std::size_t kLeaderHeightAt = 28;
-constexpr std::size_t kTrailerHeightAt = 12;
-
-Bytes withHeader(MutableBytes packet, Format format, std::uint16_t blockId, std::uint32_t packetId) {
-    writeBig<std::uint16_t>(packet, kBlockIdAt, blockId);
-    writeBig<std::uint32_t>(packet, kFormatAndPacketIdAt,
-                            static_cast<std::uint32_t>(format) << 24 | packetId);
+Bytes withHeader(MutableBytes packet, PacketFormat format, std::uint16_t blockId, std::uint32_t packetId) {
+    writeBig<std::uint16_t>(packet, gvsp::kBlockIdOffset, blockId);
+    // The format takes the place of the packet id's highest byte.
+    writeBig<std::uint32_t>(packet, gvsp::kFormatOffset, packetId);
+    packet[gvsp::kFormatOffset] = static_cast<std::uint8_t>(format);
     return packet;
 }
 
@@ -39,13 +28,16 @@ Bytes withHeader(MutableBytes packet, Format format, std::uint16_t blockId, std:
 
 TestSocket::TestSocket(Endpoint remote, std::int32_t receiveBufferSize)
     : BerkeleySocket(remote, receiveBufferSize) {
-    writeBig<std::uint16_t>(leader_, kPayloadTypeAt, kImagePayload);
-    writeBig<std::uint64_t>(leader_, kLeaderTimestampAt, kTimestamp);
-    writeBig<std::uint32_t>(leader_, kLeaderPixelFormatAt, kMono8);
-    writeBig<std::uint32_t>(leader_, kLeaderWidthAt, kWidth);
-    writeBig<std::uint32_t>(leader_, kLeaderHeightAt, kHeight);
-    writeBig<std::uint16_t>(trailer_, kPayloadTypeAt, kImagePayload);
-    writeBig<std::uint32_t>(trailer_, kTrailerHeightAt, kHeight);
+    const MutableBytes leader = MutableBytes(leader_).subspan(gvsp::kStandardHeaderSize);
+    writeBig<std::uint16_t>(leader, gvsp::kPayloadTypeOffset, kImagePayload);
+    writeBig<std::uint64_t>(leader, gvsp::kTimestampOffset, kTimestamp);
+    writeBig<std::uint32_t>(leader, gvsp::kPixelFormatOffset, kMono8);
+    writeBig<std::uint32_t>(leader, gvsp::kSizeXOffset, kWidth);
+    writeBig<std::uint32_t>(leader, gvsp::kSizeYOffset, kHeight);
+
+    const MutableBytes trailer = MutableBytes(trailer_).subspan(gvsp::kStandardHeaderSize);
+    writeBig<std::uint16_t>(trailer, gvsp::kPayloadTypeOffset, kImagePayload);
+    writeBig<std::uint32_t>(trailer, gvsp::kTrailerWordsOffset, kHeight);
 }
 
 EvisionStatus TestSocket::sendBroadcast(Ipv4 /*destination*/, Bytes bytes) {
@@ -55,13 +47,13 @@ EvisionStatus TestSocket::sendBroadcast(Ipv4 /*destination*/, Bytes bytes) {
 EvisionStatus TestSocket::recv(std::chrono::milliseconds /*timeout*/, Datagram& datagram) {
     const std::uint32_t packetId = packetId_++;
     datagram.sender = remote();
-    if (packetId == 0) {
-        datagram.bytes = withHeader(leader_, Format::Leader, blockId_, packetId);
+    if (packetId == gvsp::kLeaderPacketId) {
+        datagram.bytes = withHeader(leader_, PacketFormat::Leader, blockId_, packetId);
     } else if (packetId <= kLastPayloadId) {
-        datagram.bytes = withHeader(payload_, Format::Payload, blockId_, packetId)
+        datagram.bytes = withHeader(payload_, PacketFormat::Payload, blockId_, packetId)
                              .first(packetId < kLastPayloadId ? kDatagramSize : kLastPayloadDatagramSize);
     } else {
-        datagram.bytes = withHeader(trailer_, Format::Trailer, blockId_, packetId);
+        datagram.bytes = withHeader(trailer_, PacketFormat::Trailer, blockId_, packetId);
         waitForEndOfFrame();
         packetId_ = 0;
         ++blockId_;

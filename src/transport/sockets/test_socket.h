@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "transport/gvsp/packet_format.h"
 #include "transport/sockets/berkeley_socket.h"
 
 namespace kelcam2 {
@@ -13,9 +14,6 @@ inline constexpr std::uint32_t kTestStreamPacketSize = 9000;
 
 class TestSocket final : public BerkeleySocket {
 public:
-    // The bytes of a full payload datagram.
-    static constexpr std::size_t kDatagramSize = kTestStreamPacketSize - 28;
-
     TestSocket(Endpoint remote, std::int32_t receiveBufferSize);
 
     // Goes to 127.0.0.1 port 3956, whatever the destination.
@@ -25,10 +23,12 @@ public:
     EvisionStatus recv(std::chrono::milliseconds timeout, Datagram& datagram) override;
 
 private:
+    static constexpr std::size_t kDatagramSize = kTestStreamPacketSize - gvsp::kIpAndUdpHeaderSize;
+
     void waitForEndOfFrame();
 
-    std::array<std::uint8_t, 44> leader_{};
-    std::array<std::uint8_t, 16> trailer_{};
+    std::array<std::uint8_t, gvsp::kStandardHeaderSize + gvsp::kImageLeaderSize> leader_{};
+    std::array<std::uint8_t, gvsp::kStandardHeaderSize + gvsp::kShortTrailerSize> trailer_{};
     std::array<std::uint8_t, kDatagramSize> payload_{};
     std::uint32_t packetId_ = 0;
     std::uint16_t blockId_ = 1;
