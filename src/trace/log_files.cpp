@@ -1,5 +1,6 @@
 #include "trace/log_files.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -72,8 +73,8 @@ void LogFiles::removePart(int number) const {
     fs::remove(archive(number), ignored);
 }
 
-std::error_code LogFiles::rotate() const {
-    vacateFirstPart();
+std::error_code LogFiles::rotate(int count) const {
+    shiftParts(count);
     const std::error_code error = moveWithoutReplacing(log_, part(1));
     if (!error) {
         const std::ofstream created(log_, std::ios::app);
@@ -81,10 +82,9 @@ std::error_code LogFiles::rotate() const {
     return error;
 }
 
-// Only the parts below the first free number move, so nothing moves while number 1 is free. A part that
-// could not be packed moves like an archive, and is packed later under its new number.
-void LogFiles::vacateFirstPart() const {
-    int free = 1;
+// A part that could not be packed moves like an archive, and is packed later under its new number.
+void LogFiles::shiftParts(int count) const {
+    int free = std::min(count + 1, kMaxParts);
     while (free < kMaxParts && (hasPart(free) || isTaken(archive(free)))) {
         ++free;
     }

@@ -2,6 +2,7 @@
 // newest) to trace.400.log, their archives trace.001.log.zip and so on, trace.err and trace.cerr.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -9,6 +10,7 @@
 namespace KHFramework::Debug {
 
 inline constexpr int kMaxParts = 400;
+inline constexpr std::uintmax_t kBytesPerMiB = 1024 * 1024;
 
 class LogFiles {
 public:
@@ -26,13 +28,13 @@ public:
     // Removes the parts and archives from 1 to the count, as far as they can be removed.
     void removeParts(int count) const;
 
-    // Makes the log part 1 and begins a new log. After a failure the log is untouched, and calling again
-    // does not age the other parts a second time.
-    std::error_code rotate() const;
+    // Makes the log part 1 and begins a new log; after a failure the log is untouched. The parts up to
+    // the count move up by one number, and further ones only where they are in the way.
+    std::error_code rotate(int count) const;
 
 private:
     void removePart(int number) const;
-    void vacateFirstPart() const;
+    void shiftParts(int count) const;
 
     std::filesystem::path log_;
 };

@@ -27,7 +27,6 @@ std::optional<PartPlan> planParts(float freeMiB) {
 }
 
 std::optional<PartPlan> planPartsFor(const std::filesystem::path& log) {
-    constexpr float kBytesPerMiB = 1024 * 1024;
     std::error_code ignored;
     const std::filesystem::path folder = log.parent_path();
     try {

@@ -22,6 +22,7 @@ std::string_view leadingFields(std::string_view line, int count) {
 }
 
 // Where the time options are off, the first fields hold text, and that has to be compared too.
+// Empty for a line without fields, which takes no part in runs.
 std::string_view comparedText(std::string_view line) {
     const std::string_view fields = leadingFields(line, kTimeFields);
     if (fields.empty()) {
@@ -35,13 +36,17 @@ std::string_view comparedText(std::string_view line) {
 
 void RepeatCollapser::add(std::string_view line, std::string& output) {
     const std::string_view text = comparedText(line);
-    if (!text.empty() && text == runText_) {
+    if (text.empty()) {
+        output += line;
+        return;
+    }
+    if (text == runText_) {
         lastRepeat_ = line;
         ++repeats_;
         return;
     }
     if (repeats_ > 0) {
-        // The line that ends a run does not begin one.
+        // The line that ends a run does not begin one, so the old run can resume after it.
         endRun(output);
     } else {
         runText_ = text;
@@ -58,7 +63,6 @@ void RepeatCollapser::endRun(std::string& output) {
         output += lastRepeat_;
     }
     repeats_ = 0;
-    runText_.clear();
 }
 
 } // namespace KHFramework::Debug

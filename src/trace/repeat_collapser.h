@@ -16,7 +16,7 @@ public:
     void endRun(std::string& output);
 
 private:
-    std::string runText_; // what a repeat has after its time fields; empty when nothing can be repeated
+    std::string runText_; // what a repeat has after its time fields
     std::string lastRepeat_;
     std::uint64_t repeats_ = 0;
 };

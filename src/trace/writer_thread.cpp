@@ -1,5 +1,6 @@
 #include "trace/writer_thread.h"
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 
@@ -16,7 +17,6 @@ using kelcam2::platform::pathToText;
 constexpr std::size_t kMaxQueuedLines = 100'000;
 constexpr std::size_t kMaxLinesPerPass = 1000;
 constexpr std::chrono::milliseconds kRetryInterval{50};
-constexpr std::uintmax_t kBytesPerMiB = 1024 * 1024;
 
 std::string openFailureText(const LogFiles& files) {
     return "fopen() failed for file:" + pathToText(files.log()) + "\n\n";
@@ -138,11 +138,13 @@ void CDbgTraceThread::rotateIfDue(const Target& target) {
     if (error || size <= target.maxPartBytes || compressor_.isRunning()) {
         return;
     }
-    error = target.files.rotate();
+    // A failed attempt has already moved the parts up.
+    error = target.files.rotate(rotationFailed_ ? 0 : partCount_);
     if (!error) {
-        rotationFailureReported_ = false;
+        rotationFailed_ = false;
+        partCount_ = std::min(partCount_ + 1, kMaxParts);
         compressor_.pack(target.files);
-    } else if (!std::exchange(rotationFailureReported_, true)) {
+    } else if (!std::exchange(rotationFailed_, true)) {
         addLine("0; shared; DBG; Trace; Thread; Rename of trace file failed - " + error.message() + "\n");
     }
 }

@@ -61,7 +61,8 @@ private:
     // These belong to the thread, and to finish() once that has ended.
     RepeatCollapser collapser_;
     bool openFailureReported_ = false;
-    bool rotationFailureReported_ = false;
+    bool rotationFailed_ = false;
+    int partCount_ = 0; // the rotations so far, up to kMaxParts
     CDbgTraceCompressThread compressor_;
 };
 

@@ -17,7 +17,7 @@ TEST_F(Rotation, DropsTheOldestOfFourHundredParts) {
         writeFile(files.archive(number), std::to_string(number));
     }
     writeFile(files.log(), "newest");
-    EXPECT_FALSE(files.rotate());
+    EXPECT_FALSE(files.rotate(kMaxParts));
 
     EXPECT_TRUE(exists("t.log"));
     EXPECT_EQ(read("t.log"), "");
@@ -32,11 +32,11 @@ TEST_F(Rotation, NeverOverwritesAPartThatWasNotPacked) {
     writeFile(files.log(), "newest");
 
     create_directory(files.part(2));
-    EXPECT_TRUE(files.rotate());
+    EXPECT_TRUE(files.rotate(0));
     EXPECT_EQ(read("t.log") + ", " + read("t.001.log"), "newest, left behind");
 
     remove(files.part(2));
-    EXPECT_FALSE(files.rotate());
+    EXPECT_FALSE(files.rotate(0));
     EXPECT_EQ(read("t.001.log") + ", " + read("t.002.log"), "newest, left behind");
 }
 

@@ -37,11 +37,18 @@ TEST(RepeatCollapser, KeepsTheFirstAndTheLastOfARunAndCountsTheRest) {
                   lines[8]);
 }
 
+TEST(RepeatCollapser, LetsARunOutlastALineWithoutFieldsAndResumeAfterOneOtherLine) {
+    const auto lines = linesOf("AA-ABAAC");
+    const auto summary = [](const std::string& last) {
+        return last.substr(0, last.find(" Inf")) + " skip; previous message; 1; times before\n" + last;
+    };
+    EXPECT_EQ(collapse(lines),
+              lines[0] + lines[2] + summary(lines[3]) + lines[4] + summary(lines[6]) + lines[7]);
+}
+
 TEST(RepeatCollapser, NeitherSwallowsNorReordersOtherLines) {
     const std::vector<std::string> cases[] = {
         linesOf("AAB"),
-        linesOf("AABAAC"),
-        linesOf("AA-A"),
         linesOf("----"),
         {"Inf; one; called\n", "Inf; two; called\n", "Inf; three; called\n"},
     };

@@ -88,15 +88,41 @@ TEST_F(Writer, RotatesOnlyALogThatIsLargerThanAPart) {
     EXPECT_TRUE(unzip("t.001.log.zip") == full + "c");
 }
 
+TEST_F(Writer, NumbersItsArchivesByAgeAlsoWhenOneWasTakenAway) {
+    useLog("t.log");
+    ASSERT_TRUE(writer.start());
+    const auto rotateUntilThereIs = [&](const std::string& archive) {
+        writer.addLine(std::string(kMiB + 1, 'a'));
+        // A rotation that found the compressor busy is made up for with the next line.
+        ASSERT_TRUE(eventually([&] {
+            writer.addLine("\n");
+            return exists(archive) && exists("t.001.log.zip") && !exists("t.001.log");
+        }));
+    };
+    rotateUntilThereIs("t.001.log.zip");
+    rotateUntilThereIs("t.002.log.zip");
+    remove(folder / "t.001.log.zip");
+    rotateUntilThereIs("t.001.log.zip");
+    EXPECT_FALSE(exists("t.002.log.zip"));
+    EXPECT_TRUE(exists("t.003.log.zip"));
+}
+
 TEST_F(Writer, KeepsALogThatCannotBeMovedAndRotatesItLater) {
     useLog("t.log");
-    writeFile(folder / "t.001.log.zip", "older");
-    create_directory(folder / "t.001.log");
     ASSERT_TRUE(writer.start());
+    const std::string older(kMiB + 1, 'o');
+    writer.addLine(older);
+    ASSERT_TRUE(eventually([&] { return exists("t.001.log.zip") && !exists("t.001.log"); }));
+
+    create_directory(folder / "t.001.log");
     const std::string large(kMiB + 1, 'a');
     writer.addLine(large);
     const std::string report = "0; shared; DBG; Trace; Thread; Rename of trace file failed - File exists\n";
-    ASSERT_TRUE(comesToHold("t.log", report));
+    // Each empty line brings another attempt, in case the compressor was still busy.
+    ASSERT_TRUE(eventually([&] {
+        writer.addLine("");
+        return read("t.log").ends_with(report);
+    }));
     writeAndWait("one\n");
     writeAndWait("two\n");
     writer.stop();
@@ -106,7 +132,7 @@ TEST_F(Writer, KeepsALogThatCannotBeMovedAndRotatesItLater) {
     ASSERT_TRUE(writer.start());
     ASSERT_TRUE(eventually([&] { return exists("t.001.log.zip") && !exists("t.001.log"); }));
     EXPECT_TRUE(unzip("t.001.log.zip") == large + report + "one\ntwo\nthree\n");
-    EXPECT_EQ(read("t.002.log.zip"), "older");
+    EXPECT_TRUE(unzip("t.002.log.zip") == older);
 }
 
 TEST_F(Writer, DeletesAsManyOldPartsAsTheVolumeHasRoomFor) {
