@@ -7,6 +7,7 @@ namespace {
 
 constexpr int kByteBits = 8;
 constexpr int kFirstOctetShift = 24;
+constexpr int kMacDeviceBits = 24;
 
 } // namespace
 
@@ -55,6 +56,10 @@ MacAddress macFromNumber(std::uint64_t number) {
         number >>= kByteBits;
     }
     return mac;
+}
+
+std::uint32_t macPrefix(const MacAddress& mac) {
+    return static_cast<std::uint32_t>(macToNumber(mac) >> kMacDeviceBits);
 }
 
 } // namespace kelcam2

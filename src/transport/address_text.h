@@ -23,4 +23,7 @@ std::string formatMac(const MacAddress& mac);
 std::uint64_t macToNumber(const MacAddress& mac);
 MacAddress macFromNumber(std::uint64_t number);
 
+// The first three bytes, which tell the vendor, as a number of the same kind.
+std::uint32_t macPrefix(const MacAddress& mac);
+
 } // namespace kelcam2

@@ -24,7 +24,6 @@ enum class EvisionStatus : std::uint32_t {
     EV_ERR_TIMEOUT = 0x8087,
     EV_ERR_SOCKET = 0x8089,
     EV_ERR_INVALID_ANSWER = 0x808A,
-    EV_ERR_NO_ANSWER = 0x808B,
     EV_ERR_NOT_AVAILABLE = 0x808C,
     EV_ERR_RESOURCE = 0x808D,
     EV_ERR_NO_ADAPTER = 0x808E,
@@ -34,7 +33,6 @@ enum class EvisionStatus : std::uint32_t {
     EV_ERR_NO_BUFFERS = 0x8093,
     EV_ERR_OTHER_HANDLER = 0x8095,
     EV_ERR_HANDLER_ATTACHED = 0x8096,
-    EV_ERR_INDEX = 0x8097,
     EV_ERR_MESSAGE_TOO_LONG = 0x8098,
     EV_ERR_DEVICE_LOST = 0x809E,
     EV_PENDING_ACK = 0x809F, // never leaves the control client

@@ -11,6 +11,30 @@ constexpr std::size_t kShortestDiscoveryAcknowledge = 212;
 constexpr std::size_t kWriteAcknowledgeSize = 12;
 constexpr std::size_t kPendingAcknowledgeSize = 12;
 constexpr std::size_t kPaddedPendingAcknowledgeSize = 16;
+constexpr std::size_t kTimeToCompletionOffset = 10;
+
+// The fields of a discovery acknowledge, counted from the start of the datagram.
+constexpr std::size_t kMacOffset = 18;
+constexpr std::size_t kCurrentIpOffset = 44;
+constexpr std::size_t kSubnetMaskOffset = 60;
+constexpr std::size_t kGatewayOffset = 76;
+
+struct TextField {
+    std::size_t offset;
+    std::size_t width;
+};
+
+constexpr TextField kManufacturerName{80, 32};
+constexpr TextField kModelName{112, 32};
+constexpr TextField kManufacturerInfo{176, 48};
+constexpr TextField kSerialNumber{224, 16};
+constexpr TextField kUserDefinedName{240, 16};
+
+// A text that fills its field has no terminator.
+std::string readText(Bytes datagram, TextField field) {
+    const Bytes text = datagram.subspan(field.offset, field.width);
+    return {text.begin(), std::ranges::find(text, 0)};
+}
 
 // Cameras report success as 0x0000 or as 0x8000.
 EvisionStatus statusOf(const GvcpHeader& header) {
@@ -71,7 +95,7 @@ EvisionDiscoveryAcknowledge::EvisionDiscoveryAcknowledge(Bytes datagram)
 
 MacAddress EvisionDiscoveryAcknowledge::getMacAddress() const {
     MacAddress mac{};
-    std::copy_n(datagram_.begin() + 18, mac.size(), mac.begin());
+    std::copy_n(datagram_.begin() + kMacOffset, mac.size(), mac.begin());
     return mac;
 }
 
@@ -80,45 +104,39 @@ std::string EvisionDiscoveryAcknowledge::getMac() const {
 }
 
 Ipv4 EvisionDiscoveryAcknowledge::getCurrentIp() const {
-    return readBig<std::uint32_t>(datagram_, 44);
+    return readBig<std::uint32_t>(datagram_, kCurrentIpOffset);
 }
 
 Ipv4 EvisionDiscoveryAcknowledge::getSubnetMask() const {
-    return readBig<std::uint32_t>(datagram_, 60);
+    return readBig<std::uint32_t>(datagram_, kSubnetMaskOffset);
 }
 
 Ipv4 EvisionDiscoveryAcknowledge::getGateway() const {
-    return readBig<std::uint32_t>(datagram_, 76);
+    return readBig<std::uint32_t>(datagram_, kGatewayOffset);
 }
 
 std::string EvisionDiscoveryAcknowledge::getManufacturerName() const {
-    return text(80, 32);
+    return readText(datagram_, kManufacturerName);
 }
 
 std::string EvisionDiscoveryAcknowledge::getModelName() const {
-    return text(112, 32);
+    return readText(datagram_, kModelName);
 }
 
 std::string EvisionDiscoveryAcknowledge::getManufacturerInfo() const {
-    return text(176, 48);
+    return readText(datagram_, kManufacturerInfo);
 }
 
 std::string EvisionDiscoveryAcknowledge::getSerialNumber() const {
-    return text(224, 16);
+    return readText(datagram_, kSerialNumber);
 }
 
 std::string EvisionDiscoveryAcknowledge::getUserDefinedName() const {
-    return text(240, 16);
+    return readText(datagram_, kUserDefinedName);
 }
 
 bool EvisionDiscoveryAcknowledge::isSameMac(const EvisionDiscoveryAcknowledge& other) const {
     return status() == EV_OK && other.status() == EV_OK && getMacAddress() == other.getMacAddress();
-}
-
-// A text that fills its field has no terminator.
-std::string EvisionDiscoveryAcknowledge::text(std::size_t offset, std::size_t width) const {
-    const Bytes field = Bytes(datagram_).subspan(offset, width);
-    return {field.begin(), std::find(field.begin(), field.end(), 0)};
 }
 
 EvisionForceIPAcknowledge::EvisionForceIPAcknowledge(Bytes datagram)
@@ -159,7 +177,7 @@ std::optional<std::chrono::milliseconds> timeToCompletion(Bytes datagram) {
     if (!header || header->opcode != GvcpOpcode::PendingAck || datagram.size() < kPendingAcknowledgeSize) {
         return std::nullopt;
     }
-    return std::chrono::milliseconds(readBig<std::uint16_t>(datagram, 10));
+    return std::chrono::milliseconds(readBig<std::uint16_t>(datagram, kTimeToCompletionOffset));
 }
 
 } // namespace kelcam2

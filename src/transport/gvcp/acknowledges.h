@@ -48,9 +48,9 @@ public:
     bool isSameMac(const EvisionDiscoveryAcknowledge& other) const;
 
 private:
-    std::string text(std::size_t offset, std::size_t width) const;
+    static constexpr std::size_t kFullSize = 256;
 
-    std::array<std::uint8_t, 256> datagram_{};
+    std::array<std::uint8_t, kFullSize> datagram_{};
 };
 
 class EvisionForceIPAcknowledge : public EvisionAcknowledge {

@@ -1,11 +1,14 @@
 #include "transport/gvcp/commands.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace kelcam2 {
 namespace {
 
 constexpr std::uint32_t kStandardPacketIdMask = 0x00FFFFFF;
+constexpr std::size_t kReservedHalfWord = 2;
+constexpr std::size_t kReservedBeforeAddress = 12;
 
 constexpr std::uint8_t flagIf(bool wanted, std::uint8_t flag) {
     return wanted ? flag : 0;
@@ -13,70 +16,82 @@ constexpr std::uint8_t flagIf(bool wanted, std::uint8_t flag) {
 
 } // namespace
 
-EvisionCommand::EvisionCommand(GvcpOpcode opcode, std::uint8_t flags, std::size_t payloadSize,
-                               std::uint16_t requestId)
-    : header_{.status = static_cast<std::uint16_t>(kGvcpKey << 8 | flags),
-              .opcode = opcode,
-              .length = static_cast<std::uint16_t>(payloadSize),
-              .id = requestId} {
-    assert(kGvcpHeaderSize + payloadSize <= datagram_.size());
+EvisionCommand::EvisionCommand(GvcpOpcode opcode, std::uint8_t flags, std::uint16_t requestId)
+    : header_{
+          .status = static_cast<std::uint16_t>(kGvcpKey << 8 | flags), .opcode = opcode, .id = requestId} {
     header_.write(datagram_);
 }
 
+void EvisionCommand::append(Bytes bytes) {
+    std::ranges::copy(bytes, extend(bytes.size()).begin());
+}
+
+MutableBytes EvisionCommand::extend(std::size_t size) {
+    const std::size_t offset = bytes().size();
+    assert(offset + size <= datagram_.size());
+    header_.length += static_cast<std::uint16_t>(size);
+    header_.write(datagram_);
+    return MutableBytes(datagram_).subspan(offset, size);
+}
+
 EvisionDiscoveryCommand::EvisionDiscoveryCommand(std::uint16_t requestId)
-    : EvisionCommand(GvcpOpcode::Discovery, kFlagAcknowledge | kFlagBroadcastAcknowledge, 0, requestId) {}
+    : EvisionCommand(GvcpOpcode::Discovery, kFlagAcknowledge | kFlagBroadcastAcknowledge, requestId) {}
 
 EvisionForceIPCommand::EvisionForceIPCommand(const MacAddress& mac, Ipv4 ip, Ipv4 subnetMask, Ipv4 gateway)
-    : EvisionCommand(GvcpOpcode::ForceIp, kFlagAcknowledge, 56) {
-    std::copy(mac.begin(), mac.end(), payload().begin() + 2);
-    writeBig<std::uint32_t>(payload(), 20, ip);
-    writeBig<std::uint32_t>(payload(), 36, subnetMask);
-    writeBig<std::uint32_t>(payload(), 52, gateway);
+    : EvisionCommand(GvcpOpcode::ForceIp, kFlagAcknowledge) {
+    appendZeros(kReservedHalfWord);
+    append(mac);
+    for (const Ipv4 address : {ip, subnetMask, gateway}) {
+        appendZeros(kReservedBeforeAddress);
+        append(address);
+    }
 }
 
 EvisionReadregCommand::EvisionReadregCommand(std::uint32_t address, bool acknowledge)
-    : EvisionCommand(GvcpOpcode::ReadReg, flagIf(acknowledge, kFlagAcknowledge), 4) {
-    writeBig<std::uint32_t>(payload(), 0, address);
+    : EvisionCommand(GvcpOpcode::ReadReg, flagIf(acknowledge, kFlagAcknowledge)) {
+    append(address);
 }
 
 EvisionWriteregCommand::EvisionWriteregCommand(std::span<const RegisterWrite> writes)
-    : EvisionCommand(GvcpOpcode::WriteReg, kFlagAcknowledge, 8 * writes.size()) {
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        writeBig<std::uint32_t>(payload(), 8 * i, writes[i].address);
-        writeBig<std::uint32_t>(payload(), 8 * i + 4, writes[i].value);
+    : EvisionCommand(GvcpOpcode::WriteReg, kFlagAcknowledge) {
+    for (const RegisterWrite& write : writes) {
+        append(write.address);
+        append(write.value);
     }
 }
 
 EvisionReadmemCommand::EvisionReadmemCommand(std::uint32_t address, std::uint16_t byteCount)
-    : EvisionCommand(GvcpOpcode::ReadMem, kFlagAcknowledge, 8) {
-    writeBig<std::uint32_t>(payload(), 0, address);
-    writeBig<std::uint16_t>(payload(), 6, byteCount);
+    : EvisionCommand(GvcpOpcode::ReadMem, kFlagAcknowledge) {
+    append(address);
+    appendZeros(kReservedHalfWord);
+    append(byteCount);
 }
 
 EvisionWritememCommand::EvisionWritememCommand(std::uint32_t address, Bytes data)
-    : EvisionCommand(GvcpOpcode::WriteMem, kFlagAcknowledge, 4 + data.size()) {
-    writeBig<std::uint32_t>(payload(), 0, address);
-    std::copy(data.begin(), data.end(), payload().begin() + 4);
+    : EvisionCommand(GvcpOpcode::WriteMem, kFlagAcknowledge) {
+    append(address);
+    append(data);
 }
 
 EvisionPacketresendCommand::EvisionPacketresendCommand(std::uint16_t channel, std::uint16_t blockId,
                                                        std::uint32_t firstPacket, std::uint32_t lastPacket)
-    : EvisionCommand(GvcpOpcode::PacketResend, 0, 12) {
+    : EvisionCommand(GvcpOpcode::PacketResend, 0) {
     const std::uint32_t first = firstPacket & kStandardPacketIdMask;
-    writeBig<std::uint16_t>(payload(), 0, channel);
-    writeBig<std::uint16_t>(payload(), 2, blockId);
-    writeBig<std::uint32_t>(payload(), 4, first);
-    writeBig<std::uint32_t>(payload(), 8, std::max(first, lastPacket & kStandardPacketIdMask));
+    append(channel);
+    append(blockId);
+    append(first);
+    append(std::max(first, lastPacket & kStandardPacketIdMask));
 }
 
 EvisionPacketresendCommand20::EvisionPacketresendCommand20(std::uint16_t channel, std::uint64_t blockId,
                                                            std::uint32_t firstPacket,
                                                            std::uint32_t lastPacket)
-    : EvisionCommand(GvcpOpcode::PacketResend, kFlagExtendedIds, 20) {
-    writeBig<std::uint16_t>(payload(), 0, channel);
-    writeBig<std::uint32_t>(payload(), 4, firstPacket);
-    writeBig<std::uint32_t>(payload(), 8, std::max(firstPacket, lastPacket));
-    writeBig<std::uint64_t>(payload(), 12, blockId);
+    : EvisionCommand(GvcpOpcode::PacketResend, kFlagExtendedIds) {
+    append(channel);
+    appendZeros(kReservedHalfWord);
+    append(firstPacket);
+    append(std::max(firstPacket, lastPacket));
+    append(blockId);
 }
 
 EvisionActionCommand::EvisionActionCommand(std::uint16_t requestId, std::uint32_t deviceKey,
@@ -84,12 +99,12 @@ EvisionActionCommand::EvisionActionCommand(std::uint16_t requestId, std::uint32_
                                            std::optional<std::uint64_t> time)
     : EvisionCommand(GvcpOpcode::Action,
                      flagIf(acknowledge, kFlagAcknowledge) | flagIf(time.has_value(), kFlagScheduled),
-                     time ? 20 : 12, requestId) {
-    writeBig<std::uint32_t>(payload(), 0, deviceKey);
-    writeBig<std::uint32_t>(payload(), 4, groupKey);
-    writeBig<std::uint32_t>(payload(), 8, groupMask);
+                     requestId) {
+    append(deviceKey);
+    append(groupKey);
+    append(groupMask);
     if (time) {
-        writeBig<std::uint64_t>(payload(), 12, *time);
+        append(*time);
     }
 }
 

@@ -21,13 +21,19 @@ public:
     GvcpOpcode opcode() const { return header_.opcode; }
 
 protected:
-    EvisionCommand(GvcpOpcode opcode, std::uint8_t flags, std::size_t payloadSize,
-                   std::uint16_t requestId = nextRequestId());
+    EvisionCommand(GvcpOpcode opcode, std::uint8_t flags, std::uint16_t requestId = nextRequestId());
 
-    // All zeros until the derived constructor fills it.
-    MutableBytes payload() { return {datagram_.data() + kGvcpHeaderSize, header_.length}; }
+    // These add to the payload.
+    template <std::unsigned_integral T>
+    void append(T value) {
+        writeBig<T>(extend(sizeof value), 0, value);
+    }
+    void append(Bytes bytes);
+    void appendZeros(std::size_t count) { extend(count); }
 
 private:
+    MutableBytes extend(std::size_t size);
+
     GvcpHeader header_;
     std::array<std::uint8_t, kGvcpHeaderSize + kGvcpWordSize + kMaxMemoryBytes> datagram_{};
 };

@@ -10,6 +10,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kPendingMargin{30};
+constexpr int kPendingMarginDivisor = 8;
 
 // A PENDING_ACK for another request means that the camera is still busy with an earlier command, so it
 // extends the wait too. It promises no answer to this one, so only this many of them count.
@@ -27,7 +28,7 @@ EvisionStatus ControlChannel::awaitAcknowledge(std::uint16_t requestId, Margin m
                                                TakeResult takeResult) {
     const auto extended = [](milliseconds time, Margin kind) {
         return platform::Deadline(time + kPendingMargin +
-                                  (kind == Margin::Fixed ? milliseconds(0) : time / 8));
+                                  (kind == Margin::Fixed ? milliseconds(0) : time / kPendingMarginDivisor));
     };
     platform::Deadline deadline{milliseconds(timeoutMs_)};
     unsigned foreignPendingAcks = 0;

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "transport/gvcp/commands.h"
 #include "transport/gvcp/device_location.h"
+#include "transport/gvcp/fair_mutex.h"
 #include "transport/sockets/socket.h"
 #include "transport/status.h"
 
@@ -71,6 +72,9 @@ public:
     bool hasAnswered() const { return answered_; }
 
 private:
+    static constexpr std::size_t kLongestAnswer = 4096;
+    static constexpr std::uint32_t kFirstPendingTimeoutMs = 2;
+
     // What a PENDING_ACK's time is stretched by: a fixed margin, or that and an eighth.
     enum class Margin { Fixed, Proportional };
 
@@ -86,12 +90,13 @@ private:
     const DeviceLocation& location_;
     std::unique_ptr<CommonSocketInterface> socket_;
 
-    // Held for a whole transaction. Guards receiving on the socket, binding it, and answer_.
-    std::mutex mutex_;
-    std::array<std::uint8_t, 4096> answer_{};
+    // Held for a whole transaction. Guards receiving on the socket, binding it, and answer_. It is fair so
+    // that a long series of transactions does not hold up the heartbeat.
+    FairMutex mutex_;
+    std::array<std::uint8_t, kLongestAnswer> answer_{};
 
     std::atomic<std::uint32_t> timeoutMs_{settings.controlChannelTimeout.load()};
-    std::atomic<std::uint32_t> pendingTimeoutMs_{2};
+    std::atomic<std::uint32_t> pendingTimeoutMs_{kFirstPendingTimeoutMs};
     std::atomic<std::uint32_t> retries_{settings.controlChannelRetries.load()};
     // With locking, a camera that let a transaction time out counts as lost and is not asked again.
     std::atomic<bool> locking_{settings.useControlChannelLocking.load()};

@@ -9,9 +9,8 @@ namespace kelcam2 {
 
 EvisionDevice::EvisionDevice(DeviceLocation location, const EvisionDiscoveryAcknowledge& acknowledge)
     : location_(std::move(location)), acknowledge_(acknowledge) {
-    constructionStatus_ = control_.open();
-    if (constructionStatus_ == EV_OK && location_.isInHostSubnet()) {
-        constructionStatus_ = readCapabilities();
+    if (control_.open() == EV_OK && location_.isInHostSubnet()) {
+        readCapabilities();
     }
 }
 
@@ -25,7 +24,7 @@ std::string EvisionDevice::getIpString() const {
 }
 
 bool EvisionDevice::makerPrefixMatch() const {
-    return macToNumber(getMacAddress()) >> 24 == kMakerMacPrefix;
+    return macPrefix(getMacAddress()) == kMakerMacPrefix;
 }
 
 bool EvisionDevice::isSameDevice(const EvisionDiscoveryAcknowledge& acknowledge, Ipv4 sender) const {

@@ -26,14 +26,12 @@ namespace kelcam2 {
 
 class EvisionDevice final : public ResendSender {
 public:
-    // Reads the capabilities, unless the camera is in a foreign subnet.
+    // Reads the capabilities, unless the camera is in a foreign subnet. A failure shows at the first command.
     EvisionDevice(DeviceLocation location, const EvisionDiscoveryAcknowledge& acknowledge);
     // Closes every channel and gives up the privilege.
     ~EvisionDevice();
     EvisionDevice(const EvisionDevice&) = delete;
     EvisionDevice& operator=(const EvisionDevice&) = delete;
-
-    EvisionStatus getConstructionStatus() const { return constructionStatus_; }
 
     // What discovery found.
     const DeviceLocation& getLocation() const { return location_; }
@@ -44,7 +42,6 @@ public:
     Ipv4 getHostIp() const { return location_.hostIp; }
     const std::string& getAdapterName() const { return location_.adapterName; }
     std::uint32_t getAdapterIndex() const { return location_.adapterIndex; }
-    const EvisionDiscoveryAcknowledge& getDiscoveryAcknowledge() const { return acknowledge_; }
     MacAddress getMacAddress() const { return acknowledge_.getMacAddress(); }
     std::string getMac() const { return acknowledge_.getMac(); }
     std::string getManufacturerName() const { return acknowledge_.getManufacturerName(); }
@@ -123,7 +120,6 @@ public:
 private:
     const DeviceLocation location_;
     const EvisionDiscoveryAcknowledge acknowledge_;
-    EvisionStatus constructionStatus_ = EV_OK;
 
     ControlChannel control_{location_};
     MessageChannel messages_{control_};

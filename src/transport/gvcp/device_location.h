@@ -9,6 +9,10 @@
 
 namespace kelcam2 {
 
+constexpr bool inSameSubnet(Ipv4 first, Ipv4 second, Ipv4 mask) {
+    return (first & mask) == (second & mask);
+}
+
 struct DeviceLocation {
     Ipv4 ip = 0;
     Ipv4 subnetMask = 0;
@@ -18,7 +22,7 @@ struct DeviceLocation {
     std::string adapterName;
     std::uint32_t adapterIndex = 0;
 
-    bool isInHostSubnet() const { return (ip & subnetMask) == (hostIp & subnetMask); }
+    bool isInHostSubnet() const { return inSameSubnet(ip, hostIp, subnetMask); }
 };
 
 } // namespace kelcam2

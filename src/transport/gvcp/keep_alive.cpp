@@ -14,7 +14,7 @@ std::chrono::seconds wholeSecondsNow() {
 } // namespace
 
 void KeepAlive::start(CommonSocketInterface& socket, std::uint32_t sourcePortRegister) {
-    std::array<std::uint8_t, 4> datagram{};
+    std::array<std::uint8_t, sizeof(std::uint32_t)> datagram{};
     writeBig<std::uint32_t>(datagram, 0, sourcePortRegister);
     socket.setRemotePort(static_cast<std::uint16_t>(sourcePortRegister));
     socket.send(datagram);
@@ -27,7 +27,7 @@ void KeepAlive::sendIfDue(CommonSocketInterface& socket, std::chrono::seconds in
     }
     const std::chrono::seconds now = wholeSecondsNow();
     if (now >= lastSent_ + interval) {
-        std::array<std::uint8_t, 4> datagram{};
+        std::array<std::uint8_t, sizeof(std::uint32_t)> datagram{};
         writeLittle<std::uint32_t>(datagram, 0, static_cast<std::uint32_t>(now.count()));
         socket.send(datagram);
         lastSent_ = now;

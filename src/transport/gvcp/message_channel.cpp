@@ -1,6 +1,7 @@
 #include "transport/gvcp/message_channel.h"
 
 #include <array>
+#include <mutex>
 
 #include "platform/clock.h"
 #include "transport/gvcp/destination.h"
@@ -15,7 +16,7 @@ constexpr std::chrono::milliseconds kReceiveTimeout{10};
 
 EvisionStatus MessageChannel::open(const Capabilities& capabilities, std::uint32_t timeoutMs,
                                    std::uint32_t retries) {
-    const auto lock = takeTurn();
+    const std::lock_guard lock(mutex_);
     closeLocked();
 
     EvisionStatus status = EV_OK;
@@ -39,22 +40,24 @@ EvisionStatus MessageChannel::open(const Capabilities& capabilities, std::uint32
 }
 
 EvisionStatus MessageChannel::close() {
-    const auto lock = takeTurn();
+    const std::lock_guard lock(mutex_);
     return closeLocked();
 }
 
 EvisionStatus MessageChannel::receive(MutableBytes buffer, std::size_t& size) {
-    const EvisionStatus status = receiveInTurn(buffer, size);
-    if (status == EV_ERR_NOT_CONNECTED || status == EV_ERR_SOCKET) {
-        // These come at once, and the caller loops.
-        platform::sleepMicroseconds(std::chrono::microseconds(kReceiveTimeout).count());
+    const std::lock_guard lock(mutex_);
+    if (!socket_) {
+        return EV_ERR_NOT_CONNECTED;
     }
+    Datagram datagram;
+    EvisionStatus status =
+        socket_->recvFrom(buffer, platform::Deadline(kReceiveTimeout), control_.location().ip, datagram);
+    if (status == EV_OK) {
+        size = datagram.bytes.size();
+        status = accept(datagram);
+    }
+    keepAlive_.sendIfDue(*socket_, std::chrono::seconds(settings.messageChannelSendInterval));
     return status;
-}
-
-std::unique_lock<std::mutex> MessageChannel::takeTurn() {
-    const std::lock_guard waiting(turnstile_);
-    return std::unique_lock(mutex_);
 }
 
 EvisionStatus MessageChannel::closeLocked() {
@@ -94,22 +97,6 @@ EvisionStatus MessageChannel::directCameraTo(CommonSocketInterface& socket, std:
     }
     lastPort_ = port;
     return EV_OK;
-}
-
-EvisionStatus MessageChannel::receiveInTurn(MutableBytes buffer, std::size_t& size) {
-    const auto lock = takeTurn();
-    if (!socket_) {
-        return EV_ERR_NOT_CONNECTED;
-    }
-    Datagram datagram;
-    EvisionStatus status =
-        socket_->recvFrom(buffer, platform::Deadline(kReceiveTimeout), control_.location().ip, datagram);
-    if (status == EV_OK) {
-        size = datagram.bytes.size();
-        status = accept(datagram);
-    }
-    keepAlive_.sendIfDue(*socket_, std::chrono::seconds(settings.messageChannelSendInterval));
-    return status;
 }
 
 EvisionStatus MessageChannel::accept(const Datagram& datagram) {

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "transport/gvcp/capabilities.h"
 #include "transport/gvcp/control_channel.h"
+#include "transport/gvcp/fair_mutex.h"
 #include "transport/gvcp/keep_alive.h"
 
 namespace kelcam2 {
@@ -25,19 +25,15 @@ public:
     EvisionStatus receive(MutableBytes buffer, std::size_t& size);
 
 private:
-    std::unique_lock<std::mutex> takeTurn();
     EvisionStatus closeLocked();
     EvisionStatus directCameraTo(CommonSocketInterface& socket, std::uint32_t timeoutMs,
                                  std::uint32_t retries);
-    EvisionStatus receiveInTurn(MutableBytes buffer, std::size_t& size);
     EvisionStatus accept(const Datagram& datagram);
 
     ControlChannel& control_;
 
-    // Held by whoever waits for mutex_, so that the receiving loop cannot take that again ahead of them.
-    std::mutex turnstile_;
     // Guards everything below. Taken before the control channel's lock.
-    std::mutex mutex_;
+    FairMutex mutex_;
     std::unique_ptr<CommonSocketInterface> socket_; // null while closed
     std::uint16_t lastPort_ = 0;
     std::optional<std::uint16_t> lastRequestId_;

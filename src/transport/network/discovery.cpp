@@ -8,6 +8,9 @@
 namespace kelcam2 {
 namespace {
 
+// Every new camera lengthens the wait, so a device that answers under ever new names must not count for ever.
+constexpr std::size_t kMostCameras = 1024;
+
 bool sendRequest(RequestSocket& from, Ipv4 destination, LateAnswers lateAnswers) {
     if (!from.socket) {
         return false;
@@ -42,6 +45,9 @@ std::optional<DiscoveryAnswers> askAllCameras(RequestSocket& from, Ipv4 broadcas
     while (const auto answer = nextValidAnswer(wait)) {
         if (std::ranges::none_of(answers, [&](const auto& seen) { return seen.isFromSameCamera(*answer); })) {
             answers.push_back(*answer);
+            if (answers.size() == kMostCameras) {
+                break;
+            }
             wait.restart();
         }
     }

@@ -14,10 +14,6 @@ constexpr std::chrono::milliseconds kShortestWait{20};
 // The camera of an adapter with this description takes its commands on the port that it answers from.
 constexpr std::string_view kTestInterfaceDescription = "KelmorProducerTestIf";
 
-bool inSameSubnet(Ipv4 first, Ipv4 second, Ipv4 mask) {
-    return (first & mask) == (second & mask);
-}
-
 // The host address with the narrowest subnet that it shares with the camera, or else the first.
 Ipv4 findIpForDevice(const std::vector<NetworkAdapterIp*>& entries, const DiscoveryAnswer& answer) {
     const NetworkAdapterIp* best = nullptr;

@@ -19,7 +19,6 @@ TEST(ControlChannel, KnowsTheCameraAndItsCapabilities) {
     TestCamera camera({.userName = "left", .linkSpeed = 2000, .channels = 2});
     const auto device = connect(camera);
 
-    EXPECT_EQ(device->getConstructionStatus(), EV_OK);
     EXPECT_EQ(device->getMac(), camera.id());
     EXPECT_EQ(device->getManufacturerName(), camera.options().manufacturer);
     EXPECT_EQ(device->getSerialNumber(), camera.options().serial);
@@ -38,7 +37,6 @@ TEST(ControlChannel, KnowsTheCameraAndItsCapabilities) {
 
     const EvisionDevice foreign({.ip = camera.address(), .subnetMask = 0xFFFFFFFC, .hostIp = cam::kHost},
                                 discover(camera));
-    EXPECT_EQ(foreign.getConstructionStatus(), EV_OK);
     EXPECT_FALSE(foreign.hasAnswered());
 
     camera.poke(cam::kStreamChannelCount, 0xFFFFFFFF);
@@ -238,6 +236,34 @@ TEST(ControlChannel, HeartbeatsAndResendRequestsAwaitNoAnswer) {
                         command.sender,
                         {0x80, 0x04, 0, 0x83, 0, 4, command.bytes[6], command.bytes[7], 0, 0, 0, 0}});
     EXPECT_EQ(write.get(), EV_DEVICE_WRITE_PROTECT);
+}
+
+TEST(ControlChannel, AHeartbeatGetsItsTurnBetweenTransactionsThatFollowWithoutAPause) {
+    TestCamera camera;
+    const auto device = takeControl(camera);
+    camera.inject(
+        {.kind = cam::Fault::Delay, .count = cam::kAlways, .opcode = cam::kWriteReg, .delay = 100ms});
+
+    // Several rounds, because an unfair lock lets a waiter in now and then.
+    for (int round = 0; round < 10; ++round) {
+        camera.clearLogs();
+        std::atomic<int> begun{0};
+        const std::jthread host([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                ++begun;
+                device->writeReg(cam::kScratch, kValue);
+            }
+        });
+        ASSERT_TRUE(eventually([&] { return begun > 0; }));
+        // One to spare, for a write that begins between this line and the next.
+        const int mostAhead = begun + 1;
+        device->sendHeartbeat();
+
+        ASSERT_TRUE(eventually([&] { return !camera.commands(cam::kReadReg).empty(); }));
+        const auto commands = camera.commands();
+        ASSERT_LE(std::ranges::find(commands, cam::kReadReg, &ReceivedCommand::opcode) - commands.begin(),
+                  mostAhead);
+    }
 }
 
 TEST(ControlChannel, ThreadsGetTheirOwnAnswersWhileTheSocketMovesToThePrimaryPort) {

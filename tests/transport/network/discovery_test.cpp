@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 
+#include "platform/udp_socket.h"
 #include "settings/settings.h"
 #include "support/started_network.h"
 #include "support/test_network.h"
@@ -67,7 +68,7 @@ TEST_F(Discovery, CamerasWhoseCapabilityReadsTimeOutAreAllFoundAndStayUsable) {
 
     ASSERT_THAT(clients, SizeIs(2));
     for (const auto& client : clients) {
-        EXPECT_EQ(client->getConstructionStatus(), EV_ERR_TIMEOUT);
+        EXPECT_FALSE(client->hasAnswered());
         EXPECT_EQ(client->readCapabilities(), EV_OK);
     }
 }
@@ -102,7 +103,7 @@ TEST_F(Discovery, CameraIsReachedFromTheNewAddressAfterTheHostHasChangedIts) {
     EXPECT_THAT(routesFoundBy(*record), ElementsAre(Pair(camera.address(), kNewHost)));
     const auto client = record->rediscover(camera.address(), kPatience);
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(client->getConstructionStatus(), EV_OK);
+    EXPECT_TRUE(client->hasAnswered());
 }
 
 TEST_F(Discovery, GlobalDiscoveryChoosesTheBroadcastAddressAndAnUnsetAddressSendsNothing) {
@@ -130,7 +131,7 @@ TEST_F(Discovery, OfOneCameraTakesAnswersFromItsAddressOnly) {
     EXPECT_EQ(adapter()->rediscover(camera.address(), kDiscoveryWait), nullptr);
 
     camera.inject({.kind = cam::Fault::FromOtherPort, .opcode = cam::kDiscovery});
-    EXPECT_EQ(clientOf(camera)->getConstructionStatus(), EV_OK);
+    EXPECT_TRUE(clientOf(camera)->hasAnswered());
 
     EXPECT_EQ(adapter()->rediscover(cam::ip(10, 0, 0, 1), kPatience), nullptr);
 }
@@ -151,6 +152,25 @@ TEST_F(Discovery, EndsWhileUselessDatagramsKeepArriving) {
     EXPECT_THAT(record->findDevices(kDiscoveryWait), IsEmpty());
     EXPECT_EQ(record->rediscover(kBabbler, kDiscoveryWait), nullptr);
     EXPECT_THAT(record->discover(entry, kDiscoveryWait), testing::Optional(SizeIs(1)));
+}
+
+TEST_F(Discovery, EndsAlthoughEverMoreCamerasSeemToAnswer) {
+    const auto record = adapter();
+    NetworkAdapterIp& entry = *record->getIpEntries().front();
+    const Endpoint watchSocket{cam::kHost, entry.watchSocket().socket->getLocalPort()};
+    const auto babbler = platform::UdpSocket::open();
+    std::vector<std::uint8_t> answer(256);
+    answer[3] = cam::kDiscovery + 1;
+
+    auto discovery = std::async(std::launch::async, [&] { return record->discover(entry, 5s); });
+    std::uint32_t mac = 0;
+    EXPECT_TRUE(eventually([&] {
+        for (int i = 0; i < 10; ++i) {
+            writeBig<std::uint32_t>(answer, 20, ++mac);
+            babbler->sendTo(watchSocket, answer);
+        }
+        return discovery.wait_for(0s) == std::future_status::ready;
+    }));
 }
 
 TEST_F(Discovery, WatchersOnOneSocketDoNotTakeEachOthersAnswers) {

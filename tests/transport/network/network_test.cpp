@@ -32,7 +32,7 @@ TEST_F(Network, ShutdownReleasesWhatTheStartSetUpAndTheNextStartBeginsAfresh) {
 
     EXPECT_EQ(startNetwork(folder_.path()), EV_OK);
     const TestCamera camera;
-    EXPECT_EQ(clientOf(camera)->getConstructionStatus(), EV_OK);
+    EXPECT_TRUE(clientOf(camera)->hasAnswered());
 }
 
 TEST_F(Network, SocketSizeBoundsAreTheLimitsOfWhatTheSystemGrants) {
