@@ -55,11 +55,24 @@ void PnPInterface::CheckNewDevices() {
 
     discoverOnAll(entries);
 
-    const std::string hostAddress = ipToString(entries.front()->getIp());
     lock.lock();
     reportAdded();
-    reportListedGone(hostAddress);
+    std::vector<ListedCamera> gone = owner().getListedCameras();
+    const PlugMap plugged = owner().getPlugMap();
+    lock.unlock();
+
+    // A failing probe takes seconds, so it runs without the lock, and not again once it was reported.
+    std::erase_if(gone, [&](const ListedCamera& camera) {
+        const std::string mac = camera.client->getMac();
+        return wasSighted(mac) || (plugged.contains(mac) && isStillThere(camera));
+    });
+
+    const std::string hostAddress = ipToString(entries.front()->getIp());
+    lock.lock();
+    reportListedGone(gone, hostAddress);
     reportUnlistedGone(pluggedBefore, hostAddress);
+    // The probes' copy of a client may be its last, and closing one talks to the camera.
+    lock.unlock();
 }
 
 // A camera may answer on only one of the addresses, so nothing is judged before all have been tried.
@@ -79,22 +92,22 @@ void PnPInterface::discoverOnAll(const std::vector<NetworkAdapterIp*>& entries) 
         }
     }
     if (anySent) {
-        sightings_ = std::move(all);
+        watchDevices_ = std::move(all);
     }
 }
 
 bool PnPInterface::wasSighted(const std::string& mac) const {
-    return std::ranges::count(sightings_, mac, &Sighting::mac) != 0;
+    return std::ranges::count(watchDevices_, mac, &Sighting::mac) != 0;
 }
 
 // For a camera that missed the discovery. When another has its address, that one would answer the probe.
 bool PnPInterface::isStillThere(const ListedCamera& camera) const {
-    return std::ranges::count(sightings_, camera.client->getIp(), &Sighting::address) == 0 &&
+    return std::ranges::count(watchDevices_, camera.client->getIp(), &Sighting::address) == 0 &&
            answersProbe(camera);
 }
 
 void PnPInterface::reportAdded() {
-    for (const Sighting& camera : unlisted(sightings_)) {
+    for (const Sighting& camera : unlisted(watchDevices_)) {
         if (owner().updatePlugMap(camera.mac, camera.serial, true)) {
             traceInfo("Interface:%s;%s;ADD PnP thread device: %s  serial number: %s",
                       ipToString(camera.hostAddress), kCycleName, camera.mac, camera.serial);
@@ -102,14 +115,13 @@ void PnPInterface::reportAdded() {
     }
 }
 
-void PnPInterface::reportListedGone(const std::string& hostAddress) {
-    const PlugMap plugged = owner().getPlugMap();
+void PnPInterface::reportListedGone(const std::vector<ListedCamera>& gone, const std::string& hostAddress) {
+    // An update of the list during the probes knows better about the clients that it took out or replaced.
     for (const ListedCamera& camera : owner().getListedCameras()) {
-        const std::string mac = camera.client->getMac();
-        // A failing probe holds the lock for seconds, so one that was reported gone is not probed again.
-        if (wasSighted(mac) || (plugged.contains(mac) && isStillThere(camera))) {
+        if (std::ranges::count(gone, camera.client, &ListedCamera::client) == 0) {
             continue;
         }
+        const std::string mac = camera.client->getMac();
         const std::string serial = camera.client->getSerialNumber();
         traceInfo("Interface:%s;%s;Remove device: %s serial number: %s", hostAddress, kCycleName, mac,
                   serial);

@@ -36,7 +36,7 @@ private:
 
     // The caller of these three holds the owner's lock.
     void reportAdded();
-    void reportListedGone(const std::string& hostAddress);
+    void reportListedGone(const std::vector<ListedCamera>& gone, const std::string& hostAddress);
     void reportUnlistedGone(const PlugMap& pluggedBefore, const std::string& hostAddress);
 
     std::atomic<std::uint32_t> waitTime_{3000};
@@ -44,7 +44,7 @@ private:
 
     // Only the cycles use these.
     bool firstCycleDone_ = false;
-    std::vector<Sighting> sightings_; // of the latest cycle that could send a discovery
+    std::vector<Sighting> watchDevices_; // who answered in the latest cycle that could send a discovery
 };
 
 // One thread serves all watchers, and runs while there are any. A watcher's first cycle is due one

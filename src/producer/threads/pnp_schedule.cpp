@@ -31,8 +31,8 @@ private:
         platform::Deadline due;
     };
 
-    static platform::Deadline nextCycleOf(const PnPInterface& watcher) {
-        return platform::Deadline(milliseconds(watcher.getWaitTime()));
+    static Entry schedule_pnp_interface(PnPInterface& watcher) {
+        return {&watcher, platform::Deadline(milliseconds(watcher.getWaitTime()))};
     }
 
     void run() override;
@@ -41,15 +41,15 @@ private:
     // Held by add() and remove() and never by the thread: the start and the stop follow the schedule.
     std::mutex registrationMutex_;
 
-    std::mutex scheduleMutex_; // guards schedule_, and is held during a cycle
-    std::vector<Entry> schedule_;
+    std::mutex pnpMutex_; // guards pnpSchedule_, and is held during a cycle
+    std::vector<Entry> pnpSchedule_;
 };
 
 void PnPThread::add(PnPInterface& watcher) {
     const std::lock_guard registration(registrationMutex_);
     {
-        const std::lock_guard lock(scheduleMutex_);
-        schedule_.push_back({&watcher, nextCycleOf(watcher)});
+        const std::lock_guard lock(pnpMutex_);
+        pnpSchedule_.push_back(schedule_pnp_interface(watcher));
     }
     wake();
     start();
@@ -57,9 +57,9 @@ void PnPThread::add(PnPInterface& watcher) {
 
 void PnPThread::remove(PnPInterface& watcher) {
     const std::lock_guard registration(registrationMutex_);
-    std::unique_lock lock(scheduleMutex_);
-    std::erase_if(schedule_, [&](const Entry& entry) { return entry.watcher == &watcher; });
-    if (schedule_.empty()) {
+    std::unique_lock lock(pnpMutex_);
+    std::erase_if(pnpSchedule_, [&](const Entry& entry) { return entry.watcher == &watcher; });
+    if (pnpSchedule_.empty()) {
         lock.unlock();
         stop();
     }
@@ -73,15 +73,15 @@ void PnPThread::run() {
 
 // Returns the time until the next one is due.
 milliseconds PnPThread::runDueCycles() {
-    const std::lock_guard lock(scheduleMutex_);
-    for (Entry& entry : schedule_) {
+    const std::lock_guard lock(pnpMutex_);
+    for (Entry& entry : pnpSchedule_) {
         if (entry.due.passed()) {
-            entry.due = nextCycleOf(*entry.watcher);
+            entry = schedule_pnp_interface(*entry.watcher);
             entry.watcher->CheckNewDevices();
         }
     }
     milliseconds rest = kLongestRest;
-    for (const Entry& entry : schedule_) {
+    for (const Entry& entry : pnpSchedule_) {
         rest = std::min(rest, entry.due.remaining());
     }
     return rest;

@@ -11,6 +11,7 @@
 #include "producer/threads/worker_thread.h"
 #include "settings/settings.h"
 #include "trace/trace.h"
+#include "transport/address_text.h"
 #include "transport/bytes.h"
 
 namespace kelcam2 {
@@ -29,7 +30,9 @@ bool isFromCamera(Bytes request) {
     if (request.size() < kHardwareAddressEnd) {
         return false;
     }
-    const std::uint32_t prefix = readBig<std::uint32_t>(request, kHardwareAddressOffset) >> 8;
+    MacAddress mac{};
+    std::ranges::copy(request.subspan(kHardwareAddressOffset, mac.size()), mac.begin());
+    const std::uint32_t prefix = macPrefix(mac);
     return std::ranges::any_of(settings.dhcpVendorPrefixes,
                                [&](const auto& known) { return known == prefix; });
 }
@@ -47,52 +50,52 @@ private:
     void run() override;
     void checkAll();
 
-    // Held by add() and remove() and never by the thread. It guards socket_, which is set while the
+    // Held by add() and remove() and never by the thread. It guards snifferSocket_, which is set while the
     // thread runs, so the port is free again before the next watcher wants it.
     std::mutex registrationMutex_;
-    std::unique_ptr<platform::UdpSocket> socket_;
+    std::unique_ptr<platform::UdpSocket> snifferSocket_;
 
-    std::mutex watchersMutex_; // guards watchers_, and is held while they check
-    std::vector<SnifferThread*> watchers_;
+    std::mutex snifferMutex_; // guards snifferList_, and is held while they check
+    std::vector<SnifferThread*> snifferList_;
 };
 
 bool GlobSnifferThread::add(SnifferThread& watcher) {
     const std::lock_guard registration(registrationMutex_);
-    if (!socket_ && !startListening()) {
+    if (!snifferSocket_ && !startListening()) {
         traceInfo("%s; watching DHCP request failed; check superuser rights", "add_sniffer_thread_to_list");
         return false;
     }
-    const std::lock_guard lock(watchersMutex_);
-    if (std::ranges::count(watchers_, &watcher) == 0) {
-        watchers_.push_back(&watcher);
+    const std::lock_guard lock(snifferMutex_);
+    if (std::ranges::count(snifferList_, &watcher) == 0) {
+        snifferList_.push_back(&watcher);
     }
     return true;
 }
 
 void GlobSnifferThread::remove(SnifferThread& watcher) {
     const std::lock_guard registration(registrationMutex_);
-    std::unique_lock lock(watchersMutex_);
-    std::erase(watchers_, &watcher);
-    if (watchers_.empty()) {
+    std::unique_lock lock(snifferMutex_);
+    std::erase(snifferList_, &watcher);
+    if (snifferList_.empty()) {
         lock.unlock();
         stopListening();
     }
 }
 
 bool GlobSnifferThread::startListening() {
-    socket_ = platform::UdpSocket::open();
-    if (socket_ && socket_->bind({kAnyAddress, kDhcpServerPort}) && start()) {
+    snifferSocket_ = platform::UdpSocket::open();
+    if (snifferSocket_ && snifferSocket_->bind({kAnyAddress, kDhcpServerPort}) && start()) {
         return true;
     }
-    socket_.reset();
+    snifferSocket_.reset();
     return false;
 }
 
 void GlobSnifferThread::stopListening() {
-    if (socket_) {
-        socket_->interrupt();
+    if (snifferSocket_) {
+        snifferSocket_->interrupt();
         stop();
-        socket_.reset();
+        snifferSocket_.reset();
     }
 }
 
@@ -101,7 +104,7 @@ void GlobSnifferThread::run() {
     std::array<std::uint8_t, kHardwareAddressEnd> buffer{}; // the rest of a request is cut off
     while (!stopRequested()) {
         Datagram request;
-        const ReceiveResult result = socket_->receive(buffer, kReceiveTimeout, request);
+        const ReceiveResult result = snifferSocket_->receive(buffer, kReceiveTimeout, request);
         if (result != ReceiveResult::Received) {
             wait(kRest);
         } else if (isFromCamera(request.bytes)) {
@@ -112,8 +115,8 @@ void GlobSnifferThread::run() {
 }
 
 void GlobSnifferThread::checkAll() {
-    const std::lock_guard lock(watchersMutex_);
-    for (SnifferThread* watcher : watchers_) {
+    const std::lock_guard lock(snifferMutex_);
+    for (SnifferThread* watcher : snifferList_) {
         watcher->CheckNewDevices();
     }
 }

@@ -44,6 +44,11 @@ public:
         plugMap_.emplace(client->getMac(), client->getSerialNumber());
     }
 
+    void replaceFirstClient(const std::shared_ptr<EvisionDevice>& client) {
+        const std::lock_guard lock(mutex_);
+        listed_.front().client = client;
+    }
+
     bool isPlugged(const TestCamera& camera) {
         const std::lock_guard lock(mutex_);
         return plugMap_.contains(camera.id());
@@ -145,6 +150,24 @@ TEST_F(Watchers, ListedCameraIsRemovedWhenItFailsTheProbeAndIsNotProbedAgain) {
     for (const TestCamera& camera : cameras) {
         EXPECT_THAT(camera.commands(cam::kReadReg), testing::SizeIs(1));
     }
+}
+
+TEST_F(Watchers, DeviceListIsFreeDuringAProbeAndAnUpdateMeanwhileCounts) {
+    TestCamera camera;
+    const auto client = clientOf(camera);
+    owner_.list(client, true);
+    client->setControlChannelTimeout(2000);
+    client->setControlChannelRetries(0);
+    const auto successor = clientOf(camera);
+    camera.inject({.kind = cam::Fault::LoseCommand, .count = cam::kAlways});
+    camera.clearLogs();
+
+    auto cycle = std::async(std::launch::async, [&] { pnp_.CheckNewDevices(); });
+    ASSERT_TRUE(eventually([&] { return !camera.commands(cam::kReadReg).empty(); }));
+    owner_.replaceFirstClient(successor);
+    cycle.get();
+
+    EXPECT_THAT(owner_.takeReports(), IsEmpty());
 }
 
 TEST_F(Watchers, ListedCameraIsRemovedWhenAnotherTakesItsAddress) {
