@@ -25,6 +25,7 @@ TEST_F(Samples, ConfigureTheLibraryAndDropTwoPackets) {
     write(grabber.stream, stream_port::kResendHostTimeout, 20);
     camera.sendImages(1);
     EXPECT_TRUE(flag(grabber, nextBuffer(grabber.event), BUFFER_INFO_IS_INCOMPLETE));
+    EXPECT_EQ(DevClose(grabber.device), GC_ERR_SUCCESS);
 }
 
 } // namespace
