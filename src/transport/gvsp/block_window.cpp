@@ -49,6 +49,7 @@ std::size_t BlockWindow::markPreviousBlocksDropped(const BlockEntry& entry) {
 void BlockWindow::removeOldest() {
     entries_.pop_front();
     --size_;
+    cameRound_ = cameRound_ || oldest_ == lastId_;
     oldest_ = after(oldest_);
 }
 
@@ -64,6 +65,7 @@ void BlockWindow::restart() {
         lastBeforeRestart_ = oldest_ - 1;
     }
     oldest_ = kFirstId;
+    cameRound_ = false;
     hadBlock_ = false;
     jumpedFrom_.reset();
 }

@@ -52,7 +52,8 @@ public:
     // False for the id of a block that has left the window.
     bool accepts(std::uint64_t id) const {
         if (hasExtendedIds()) {
-            return id >= oldest_;
+            const bool lateAcrossWrap = cameRound_ && id - oldest_ > lastId_ - kLongestGap;
+            return id >= oldest_ && !lateAcrossWrap;
         }
         if (oldest_ > kSize) {
             return id >= oldest_ || id < oldest_ - kSize;
@@ -109,6 +110,7 @@ private:
     std::size_t size_ = 0; // of entries_, which would work it out anew for every packet
     std::uint64_t lastId_ = gvsp::kLastStandardBlockId;
     std::uint64_t oldest_ = kFirstId; // the id expected next while the window is empty
+    bool cameRound_ = false;          // the last id has left the window
     bool hadBlock_ = false;
     std::optional<std::uint64_t> lastBeforeRestart_;
 
