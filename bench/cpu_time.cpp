@@ -79,28 +79,29 @@ const Measurement receiveSlowly("receive-wine", [] {
     againstBareLoop("Wine: CPU per packet", {kJumboPacket, kGigabit}, 2, 9);
 });
 
-void printUse(const std::string& what, const CpuUse& perSecond) {
-    print({what, decimal(100 * Seconds(perSecond.time).count(), 2) + " % of a core, " +
-                     decimal(perSecond.wakeUps, 0) + " wakes/s"});
+template <class Work>
+void printShareOfCore(const std::string& what, Work work) {
+    Seconds time{};
+    const CpuUse use = CpuMeter().useOf([&] { time = timeOf(work); });
+    print({what, formatString("%s, %s wake-ups/s", decimal(100 * (use.time / time), 2) + " %",
+                              decimal(use.wakeUps / time.count(), 0))});
 }
 
 const Measurement share("share", [] {
     constexpr std::uint32_t kImages = 20;
-    constexpr std::chrono::seconds kIdleTime{3};
+    const auto idle = [] { std::this_thread::sleep_for(std::chrono::seconds(3)); };
     const Load load;
     ImageBuffers buffers = makeBuffers(4, load);
     Library library(load);
-    LibraryStream stream(library, load, buffers);
-    CpuMeter meter;
-    const auto perSecond = [&meter](auto work) {
-        Seconds time{};
-        const CpuUse use = meter.useOf([&] { time = timeOf(work); });
-        return CpuUse{use.time / time.count(), use.wakeUps / time.count()};
-    };
-    printUse("CPU while streaming; " + load.text(),
-             perSecond([&] { stream.acquire(kImages, [&](const auto& image) { stream.requeue(image); }); }));
-    printUse("CPU with an acquisition started and no images",
-             perSecond([&] { std::this_thread::sleep_for(kIdleTime); }));
+    {
+        LibraryStream stream(library, load, buffers);
+        printShareOfCore("share of a core while streaming; " + load.text(),
+                         [&] { stream.acquire(kImages, [&](const auto& image) { stream.requeue(image); }); });
+        printShareOfCore("share of a core while an acquisition waits for images", idle);
+    }
+    const test::TestCamera camera;
+    library.openDevice(camera);
+    printShareOfCore("share of a core with a camera open", idle);
 });
 
 } // namespace
