@@ -1,5 +1,6 @@
 #include "transport/gvsp/resend_timer.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct ResendTimer::State {
     std::mutex threadMutex; // guards thread; taken before mutex
     platform::Thread thread;
 
+    // Set before the thread looks at the phases, and read after a phase is written: so either the thread
+    // sees a restart, or the restart sees that it has to wake the thread.
+    std::atomic<bool> mayBeAsleep{false};
+
     std::mutex mutex; // guards the rest
     platform::Condition changed;
     std::vector<Countdown*> countdowns;
@@ -66,9 +71,13 @@ void ResendTimer::stop() {
 }
 
 void ResendTimer::run(State& timer) {
+    const auto isCounting = [](const Countdown* each) { return each->phase_ != Countdown::Phase::Cancelled; };
     std::unique_lock lock(timer.mutex);
     while (true) {
-        timer.changed.wait(lock, [&timer] { return timer.stopping || !timer.countdowns.empty(); });
+        timer.mayBeAsleep = true;
+        timer.changed.wait(
+            lock, [&] { return timer.stopping || std::ranges::any_of(timer.countdowns, isCounting); });
+        timer.mayBeAsleep = false;
         if (timer.changed.waitFor(lock, kTick, [&timer] { return timer.stopping; })) {
             return;
         }
@@ -84,7 +93,6 @@ ResendTimer::Countdown::Countdown(std::uint32_t timeoutMs, std::function<void()>
     State& timer = state();
     const std::lock_guard lock(timer.mutex);
     timer.countdowns.push_back(this);
-    timer.changed.notifyAll();
 }
 
 ResendTimer::Countdown::~Countdown() {
@@ -94,6 +102,14 @@ ResendTimer::Countdown::~Countdown() {
         std::erase(timer.countdowns, this);
     }
     thread_.join();
+}
+
+void ResendTimer::Countdown::markRestarted() {
+    phase_ = Phase::Restarted;
+    if (State& timer = state(); timer.mayBeAsleep) {
+        const std::lock_guard lock(timer.mutex);
+        timer.changed.notifyAll();
+    }
 }
 
 void ResendTimer::Countdown::tick(platform::SteadyClock::time_point now) {

@@ -1,4 +1,5 @@
-// One process-wide thread that notices when a stream has stopped in the middle of a block.
+// One process-wide thread that notices when a stream has stopped in the middle of a block. It sleeps
+// while no stream is in one.
 #pragma once
 
 #include <atomic>
@@ -29,13 +30,18 @@ public:
         void setTimeout(std::uint32_t ms) { timeoutMs_ = ms; }
 
         // Cheap enough for every packet: the timer reads the clock, at its next tick.
-        void restart() { phase_.store(Phase::Restarted, std::memory_order_relaxed); }
+        void restart() {
+            if (phase_.load(std::memory_order_relaxed) != Phase::Restarted) [[unlikely]] {
+                markRestarted();
+            }
+        }
         void cancel() { phase_.store(Phase::Cancelled, std::memory_order_relaxed); }
 
     private:
         friend class ResendTimer;
         enum class Phase : std::uint8_t { Cancelled, Restarted, Running };
 
+        void markRestarted();
         void tick(platform::SteadyClock::time_point now);
         void startCall();
 

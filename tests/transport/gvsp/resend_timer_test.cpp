@@ -38,5 +38,21 @@ TEST(ResendTimer, ACountdownIsNeverEarlyAndASlowCallHoldsUpNoOther) {
     ResendTimer::stop();
 }
 
+TEST(ResendTimer, ARestartWakesTheTimerThatHadNothingToWatch) {
+    ResendTimer::start();
+    std::atomic<int> calls{0};
+    ResendTimer::Countdown countdown(1, [&] {
+        countdown.cancel();
+        ++calls;
+    });
+    for (int round = 1; round <= 3; ++round) {
+        // Nothing shows that the timer is asleep; where it is not yet, the round just proves less.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        countdown.restart();
+        ASSERT_TRUE(eventually([&] { return calls >= round; }));
+    }
+    ResendTimer::stop();
+}
+
 } // namespace
 } // namespace kelcam2::test
