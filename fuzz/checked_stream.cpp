@@ -50,8 +50,12 @@ std::int64_t CheckedStream::stepsBetween(std::uint64_t from, std::uint64_t to) c
     return to >= from ? steps : -steps;
 }
 
+bool CheckedStream::isCloseBy(std::uint64_t blockId) const {
+    return reachedId_ && std::abs(stepsBetween(*reachedId_, blockId)) <= kCloseBy;
+}
+
 void CheckedStream::send(const test::StreamPacket& packet, std::size_t mostBytes) {
-    if (reachedId_ && std::abs(stepsBetween(*reachedId_, packet.blockId)) > kCloseBy) {
+    if (!isCloseBy(packet.blockId)) {
         reachedId_.reset();
     }
     const test::ByteVector whole = packet.encode();
@@ -139,7 +143,8 @@ void CheckedStream::requireRecovery(std::uint64_t nextId) {
         requeue(index);
     }
     // After a jump the window may lie ahead of the camera, which then leaps past it to spare the wait.
-    require(recoversFrom(nextId) || (!reachedId_ && recoversFrom(idAt(nextId, 3 * BlockWindow::kSize))),
+    const bool jumped = !isCloseBy(nextId);
+    require(recoversFrom(nextId) || (jumped && recoversFrom(idAt(nextId, 3 * BlockWindow::kSize))),
             "a healthy stream is not received");
     fallSilent();
     require(rig_.buffersIn(BufferState::Queued) == states_.size(), "a buffer has not come back");

@@ -40,6 +40,7 @@ private:
     void sendBlock(std::uint64_t blockId);
     bool recoversFrom(std::uint64_t blockId);
     std::int64_t stepsBetween(std::uint64_t from, std::uint64_t to) const;
+    bool isCloseBy(std::uint64_t blockId) const;
 
     void check();
     void checkDeliveries();

@@ -33,7 +33,7 @@ public:
         constexpr void (Script::*kMoves[])() = {
             &Script::sendOn,        &Script::lose,       &Script::sendOutOfTurn, &Script::answerRequest,
             &Script::sendOddPacket, &Script::sendStrays, &Script::leap,          &Script::wait,
-            &Script::handleBuffer,  &Script::interrupt};
+            &Script::handleBuffer,  &Script::interrupt,  &Script::sendForgery};
         restart();
         for (int move = 0; move < kMostMoves && input_.remaining_bytes() != 0; ++move) {
             (this->*input_.PickValueInArray(kMoves))();
@@ -107,12 +107,22 @@ private:
         StreamPacket packet = nearbyPacket();
         packet.status = input_.PickValueInArray(kStatuses);
         packet.flags = static_cast<std::uint16_t>(upTo(15));
+        stream_.send(packet);
+    }
+
+    // In place of the camera's next packet, so that the block around it may still look complete.
+    void sendForgery() {
+        StreamPacket packet = layout().packet(blockId_, packetId_);
+        advance();
         if (!options_.forgedPackets) {
-            stream_.send(packet);
             return;
         }
-        forge(packet);
-        stream_.send(packet, input_.ConsumeBool() ? upTo(63) : SIZE_MAX);
+        if (input_.ConsumeBool()) {
+            forge(packet);
+            stream_.send(packet);
+        } else {
+            stream_.send(packet, upTo(layout().datagramSize()));
+        }
     }
 
     // Anything may be wrong but the image bytes, which no receiver could tell from the right ones.
