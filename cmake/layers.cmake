@@ -31,6 +31,8 @@ function(kelcam2_producer target folder)
         OUTPUT_NAME kelcam2_gige PREFIX "" SUFFIX .cti LIBRARY_OUTPUT_DIRECTORY ${folder})
     if(WIN32)
         target_sources(${target} PRIVATE ${api}/exports.def)
+        # See entry_point.cpp.
+        target_link_options(${target} PRIVATE LINKER:--entry=enterLibrary LINKER:--wrap=__imp_TlsAlloc)
     else()
         # Symbols are bound at load, because the unload waits for threads while the loader is locked.
         target_link_options(${target} PRIVATE LINKER:--version-script=${api}/exports.map LINKER:-z,now)

@@ -39,6 +39,36 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, void* process
     return TRUE;
 }
 
+// The statically linked runtime takes a TLS index and a memory reserve at every load, and keeps them. A
+// host that reloads the library would run out of indices after a thousand times, and be aborted. So the
+// linker leads the runtime's one TlsAlloc() through here, and makes enterLibrary() the entry point.
+// NOLINTBEGIN(bugprone-reserved-identifier, readability-identifier-naming)
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+extern "C" {
+
+BOOL WINAPI DllMainCRTStartup(HINSTANCE module, DWORD reason, void* processIsEnding);
+
+static DWORD runtimeTlsIndex = TLS_OUT_OF_INDEXES;
+extern decltype(&TlsAlloc) __real___imp_TlsAlloc;
+constinit decltype(&TlsAlloc) __wrap___imp_TlsAlloc = [] {
+    return runtimeTlsIndex = __real___imp_TlsAlloc();
+};
+
+BOOL WINAPI enterLibrary(HINSTANCE module, DWORD reason, void* processIsEnding) {
+    const BOOL result = DllMainCRTStartup(module, reason, processIsEnding);
+    if (reason == DLL_PROCESS_DETACH && processIsEnding == nullptr) {
+        __gnu_cxx::__freeres();
+        TlsFree(runtimeTlsIndex);
+    }
+    return result;
+}
+
+} // extern "C"
+// NOLINTEND(bugprone-reserved-identifier, readability-identifier-naming)
+
 #else
 
 #include <dlfcn.h>
