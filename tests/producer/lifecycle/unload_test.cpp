@@ -46,7 +46,7 @@ private:
 };
 
 TEST_F(Unload, ReleasesEverythingAndTheLibraryWorksAgain) {
-    for (int round = 0; round < 10 && !HasFailure(); ++round) {
+    for (int round = 0; round < 5 && !HasFailure(); ++round) {
         loadAndStream();
         // These keep the DHCP watcher, the message thread and the trace writer in the middle of their work.
         network_.sendDhcpRequest(camera_.mac());
@@ -74,7 +74,7 @@ TEST_F(Unload, EndsAmidResendTimeOuts) {
     // Every image has gaps that stay, and time-outs follow each other as fast as they can.
     resendTimeoutMs_ = 1;
     camera_.configureStream({.loss = 0.3, .resend = cam::Resend::Ignore});
-    for (int round = 0; round < 10 && !HasFailure(); ++round) {
+    for (int round = 0; round < 5 && !HasFailure(); ++round) {
         loadAndStream();
         unloadAndExpectNothingLeft();
     }

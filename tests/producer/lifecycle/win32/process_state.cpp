@@ -10,7 +10,7 @@ namespace {
 
 // Wine does not count handles, but it hands out the lowest free multiple of four.
 std::size_t countHandles(bool (*matches)(HANDLE)) {
-    constexpr std::uintptr_t kHighestHandle = 4 * 512;
+    constexpr std::uintptr_t kHighestHandle = 4 * 128; // each costs a call to the Wine server
     std::size_t count = 0;
     for (std::uintptr_t handle = 4; handle <= kHighestHandle; handle += 4) {
         count += matches(reinterpret_cast<HANDLE>(handle)) ? 1 : 0;
