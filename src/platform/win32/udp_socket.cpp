@@ -196,7 +196,11 @@ ReceiveResult UdpSocket::receive(std::span<std::uint8_t> buffer, milliseconds ti
 
 ReceiveResult UdpSocket::receiveStreamed(milliseconds timeout, Datagram& datagram) {
     state_->streamMemory.resize(kLongestStreamDatagram);
-    return receive(state_->streamMemory, timeout, datagram);
+    // A datagram that comes in time costs no clock read. Otherwise a poll tells what is the matter.
+    if (!state_->interrupted && state_->receiveOnce(state_->streamMemory, timeout, datagram) == 0) {
+        return ReceiveResult::Received;
+    }
+    return receive(state_->streamMemory, milliseconds::zero(), datagram);
 }
 
 void UdpSocket::interrupt() {
