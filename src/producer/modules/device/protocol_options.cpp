@@ -69,6 +69,8 @@ void ProtocolOptions::enableExtendedStatus() const {
 }
 
 void ProtocolOptions::enable64BitBlockIds() const {
+    // The older filter driver knows only 16-bit ids.
+    client_.checkFilterDriver();
     if (client_.getBoundFilterDriver() == FilterDriver::Older) {
         return;
     }

@@ -40,16 +40,17 @@ protected:
         }
     }
 
-    // The older driver knows only the 16-bit block ids of such a camera.
-    TestCamera& camera_ = addCamera({.version = 0x00010002});
+    TestCamera& camera_ = addCamera();
 };
 
 TEST_F(FilterDriver, ImagesComeThroughThePerformanceDriver) {
     expectAcquiresThrough(StandInDriver(DriverKind::Performance, folder().path()), kPerformanceDriverActive);
+    EXPECT_NE(camera_.peek(cam::kStreamConfiguration), 0U);
 }
 
-TEST_F(FilterDriver, ImagesComeThroughTheOlderDriver) {
+TEST_F(FilterDriver, ImagesComeThroughTheOlderDriverWithTheShortBlockIdsThatItKnows) {
     expectAcquiresThrough(StandInDriver(DriverKind::Older, folder().path()), kOlderDriverActive);
+    EXPECT_THAT(camera_.writesTo(cam::kStreamConfiguration), testing::IsEmpty());
 }
 
 TEST_F(FilterDriver, TheOlderDriverKeepsNoBufferThatAFlushGaveBack) {
