@@ -18,6 +18,9 @@
 
 namespace kelcam2 {
 
+// The name of the adapter behind the test interface.
+inline constexpr const char* kTestAdapterName = "TestIf";
+
 class EvisionDevice;
 
 struct IpAndMask {

@@ -60,6 +60,10 @@ void CBuffer::acceptBlock() {
     arrived_ = true;
     newData_ = true;
     frameIdMax_ = block_.getFrameIdMax();
+    parseChunkData();
+}
+
+void CBuffer::parseChunkData() {
     if (const BufferSnapshot buffer = snapshot(); buffer.hasChunkTable()) {
         chunks_.parse(buffer.memory.first(buffer.sizeFilled));
     }

@@ -39,6 +39,7 @@ public:
 private:
     RegisterTable registers() const;
     BufferSnapshot snapshot() const;
+    void parseChunkData();
 
     EvisionBlock block_;
     ChunkList chunks_;

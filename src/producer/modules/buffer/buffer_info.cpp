@@ -76,9 +76,14 @@ InfoValue geometry(Buffer buffer, std::uint32_t Leader::*inLeader, ImageChunk::F
     return value ? InfoValue::size(*value) : absentFromChunks(buffer);
 }
 
-InfoValue padding(Buffer buffer, std::uint32_t Leader::*inLeader) {
-    const Leader* leader = imageLeader(buffer);
-    return leader != nullptr ? InfoValue::size(leader->*inLeader) : absent();
+// An image whose leader was lost has no size, but its offsets and paddings read zero.
+InfoValue margin(Buffer buffer, std::uint32_t Leader::*inLeader) {
+    const bool known = isImage(buffer) || isExtendedChunk(buffer);
+    return known ? InfoValue::size(buffer.leader.value_or(Leader{}).*inLeader) : absent();
+}
+
+InfoValue offset(Buffer buffer, std::uint32_t Leader::*inLeader, ImageChunk::Field inChunk) {
+    return isChunkData(buffer) ? geometry(buffer, inLeader, inChunk) : margin(buffer, inLeader);
 }
 
 InfoValue height(Buffer buffer) {
@@ -177,10 +182,10 @@ constexpr InfoEntry<BufferSnapshot> kInfo[] = {
     {BUFFER_INFO_SIZE_FILLED, [](Buffer b) { return InfoValue::size(b.sizeFilled); }},
     {BUFFER_INFO_WIDTH, [](Buffer b) { return geometry(b, &Leader::sizeX, ImageChunk::kWidth); }},
     {BUFFER_INFO_HEIGHT, height},
-    {BUFFER_INFO_XOFFSET, [](Buffer b) { return geometry(b, &Leader::offsetX, ImageChunk::kOffsetX); }},
-    {BUFFER_INFO_YOFFSET, [](Buffer b) { return geometry(b, &Leader::offsetY, ImageChunk::kOffsetY); }},
-    {BUFFER_INFO_XPADDING, [](Buffer b) { return padding(b, &Leader::paddingX); }},
-    {BUFFER_INFO_YPADDING, [](Buffer b) { return padding(b, &Leader::paddingY); }},
+    {BUFFER_INFO_XOFFSET, [](Buffer b) { return offset(b, &Leader::offsetX, ImageChunk::kOffsetX); }},
+    {BUFFER_INFO_YOFFSET, [](Buffer b) { return offset(b, &Leader::offsetY, ImageChunk::kOffsetY); }},
+    {BUFFER_INFO_XPADDING, [](Buffer b) { return margin(b, &Leader::paddingX); }},
+    {BUFFER_INFO_YPADDING, [](Buffer b) { return margin(b, &Leader::paddingY); }},
     {BUFFER_INFO_FRAMEID, frameId},
     {BUFFER_INFO_IMAGEPRESENT, imagePresent},
     {BUFFER_INFO_IMAGEOFFSET, imageOffset},

@@ -15,7 +15,8 @@ constexpr std::uint32_t kMessageRetries = 2;
 } // namespace
 
 CDevice::CDevice(std::shared_ptr<EvisionDevice> client, IF_HANDLE parent)
-    : CDeviceBase(std::move(client), parent), macToForce_(macToNumber(getEvisionDevice()->getMacAddress())) {
+    : CDeviceBase(std::move(client), parent) {
+    forceIp_.macToForce = readMacAddress();
     addRegisters(identityRegisters());
     addRegisters(addressRegisters());
     addRegisters(controlRegisters());
@@ -69,6 +70,10 @@ void CDevice::createStreams() {
         created.push_back(std::make_unique<CStream>(channel, *this));
     }
     streams().replace(std::move(created));
+}
+
+std::uint64_t CDevice::readMacAddress() const {
+    return macToNumber(getEvisionDevice()->getMacAddress());
 }
 
 void CDevice::invalidateFeature(std::string_view name) {

@@ -10,6 +10,7 @@
 
 #include "producer/events/device_event.h"
 #include "producer/modules/device/device_base.h"
+#include "producer/modules/force_ip_request.h"
 #include "producer/modules/stream/stream_parent.h"
 #include "producer/threads/message_thread.h"
 
@@ -46,12 +47,12 @@ private:
     GC_ERROR unregisterDeviceEvent() override;
 
     void createStreams();
+    std::uint64_t readMacAddress() const;
 
     RegisterTable identityRegisters();
     RegisterTable addressRegisters();
     RegisterTable controlRegisters();
     RegisterTable streamRegisters();
-    GC_ERROR sendForceIp() const;
     GC_ERROR overridePrivilege() const;
 
     // Held for a whole open or close. Comes before every other lock of the device.
@@ -64,10 +65,7 @@ private:
     std::optional<CMessageThread> messageThread_;
 
     // Values of the device's registers.
-    std::atomic<std::uint64_t> macToForce_;
-    std::atomic<std::uint32_t> forcedIp_{0};
-    std::atomic<std::uint32_t> forcedMask_{0};
-    std::atomic<std::uint32_t> forcedGateway_{0};
+    ForceIpRequest forceIp_;
     std::atomic<std::uint8_t> disableTLParamsLocked_{0};
 };
 

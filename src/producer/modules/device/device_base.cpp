@@ -88,7 +88,7 @@ GC_ERROR CDeviceBase::DevGetDataStreamID(std::uint32_t index, char* id, size_t* 
 
 GC_ERROR CDeviceBase::DevOpenDataStream(const char* id, DS_HANDLE& stream) {
     GC_ERROR result = GC_ERR_SUCCESS;
-    const bool found = streams_.withID(id, [&](CStream& named) {
+    const bool found = streams_.findStream(id, [&](CStream& named) {
         result = named.open();
         if (result == GC_ERR_SUCCESS || result == GC_ERR_RESOURCE_IN_USE) {
             stream = named.handle();

@@ -1,9 +1,7 @@
 // The registers of the device port, as device.xml describes them.
 #include "producer/modules/device/device.h"
 #include "producer/modules/stream/stream.h"
-#include "transport/address_text.h"
 #include "transport/gvcp/device.h"
-#include "transport/network/force_ip.h"
 
 namespace kelcam2 {
 namespace {
@@ -67,13 +65,13 @@ RegisterTable CDevice::addressRegisters() {
     return {
         {0x30070000, indicator([this] { return getEvisionDevice()->getIp(); })},
         {0x30080000, indicator([this] { return getEvisionDevice()->getSubnetMask(); })},
-        {0x30090000, indicator([this] { return macToNumber(getEvisionDevice()->getMacAddress()); })},
+        {0x30090000, indicator([this] { return readMacAddress(); })},
         {0x300A0000, indicator([this] { return getEvisionDevice()->getGateway(); })},
-        {0x300C0000, stored(macToForce_)},
-        {0x300D0000, stored(forcedIp_)},
-        {0x300E0000, stored(forcedMask_)},
-        {0x300F0000, stored(forcedGateway_)},
-        {0x30100000, command([this] { return sendForceIp(); })},
+        {0x300C0000, stored(forceIp_.macToForce)},
+        {0x300D0000, stored(forceIp_.forcedIp)},
+        {0x300E0000, stored(forceIp_.forcedMask)},
+        {0x300F0000, stored(forceIp_.forcedGateway)},
+        {0x30100000, command([this] { return forceIp_.send(getEvisionDevice()->getAdapterIndex()); })},
         {0x302F0000, indicator([this] { return !getRemoteDevice().hasControlAccess(); })}, // ForceIPAvailable
     };
 }
@@ -127,12 +125,6 @@ RegisterTable CDevice::streamRegisters() {
         {0x30350000, readWrite<std::uint8_t>([this] { return std::uint32_t{disableTLParamsLocked_}; },
                                              [this](std::uint8_t value) { disableTLParamsLocked_ = value; })},
     };
-}
-
-GC_ERROR CDevice::sendForceIp() const {
-    return checkStatus(forceIp(getEvisionDevice()->getAdapterIndex(), macFromNumber(macToForce_), forcedIp_,
-                               forcedMask_, forcedGateway_),
-                       "SendForceIP");
 }
 
 GC_ERROR CDevice::overridePrivilege() const {

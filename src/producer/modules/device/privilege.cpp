@@ -8,19 +8,20 @@ namespace kelcam2 {
 namespace {
 
 using Outcome = std::variant<RemoteAccessState, Refusal>;
+using FailureText = platform::Format<GC_ERROR>;
 
-std::optional<Refusal> clearChannelPort(EvisionDevice& client, std::uint32_t address, const char* kind) {
-    const auto refusal = [kind](const char* action, EvisionStatus status) {
+std::optional<Refusal> clearChannelPort(EvisionDevice& client, std::uint32_t address, FailureText readFailure,
+                                        FailureText writeFailure) {
+    const auto refusal = [](FailureText text, EvisionStatus status) {
         const GC_ERROR code = gvcpStatusToGenTLError(status);
-        return Refusal{code, formatString("switch over failed. %s %s channel port failed with 0x%x", action,
-                                          kind, code)};
+        return Refusal{code, formatString(text, code)};
     };
     std::uint32_t port = 0;
     if (const EvisionStatus status = client.readReg(address, port); status != EV_OK) {
-        return refusal("Reading", status);
+        return refusal(readFailure, status);
     }
     if (const EvisionStatus status = port != 0 ? client.writeReg(address, 0) : EV_OK; status != EV_OK) {
-        return refusal("Writing", status);
+        return refusal(writeFailure, status);
     }
     return std::nullopt;
 }
@@ -30,11 +31,15 @@ std::optional<Refusal> releaseChannels(EvisionDevice& client) {
     const std::uint32_t channels = client.getCapabilities().streamChannelCount;
     for (std::uint32_t channel = 0; channel < channels; ++channel) {
         if (auto refusal =
-                clearChannelPort(client, bootstrap::ofChannel(bootstrap::kStreamPort, channel), "stream")) {
+                clearChannelPort(client, bootstrap::ofChannel(bootstrap::kStreamPort, channel),
+                                 "switch over failed. Reading stream channel port failed with 0x%x",
+                                 "switch over failed. Writing stream channel port failed with 0x%x")) {
             return refusal;
         }
     }
-    return clearChannelPort(client, bootstrap::kMessagePort, "message");
+    return clearChannelPort(client, bootstrap::kMessagePort,
+                            "switch over failed. Reading message channel port failed with 0x%x",
+                            "switch over failed. Writing message channel port failed with 0x%x");
 }
 
 Outcome switchOver(EvisionDevice& client, std::optional<std::uint16_t> key) {

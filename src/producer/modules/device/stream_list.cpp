@@ -34,7 +34,7 @@ bool StreamList::with(std::uint32_t index, const Use& use) const {
     return true;
 }
 
-bool StreamList::withID(std::string_view id, const Use& use) const {
+bool StreamList::findStream(std::string_view id, const Use& use) const {
     const std::lock_guard lock(mutex_);
     const auto named = std::ranges::find(streams_, id, &CStream::getID);
     if (named == streams_.end()) {

@@ -28,7 +28,7 @@ public:
 
     // These call the function with the stream, which stays meanwhile; false when there is no such stream.
     bool with(std::uint32_t index, const Use& use) const;
-    bool withID(std::string_view id, const Use& use) const;
+    bool findStream(std::string_view id, const Use& use) const;
 
 private:
     // Guards the list. Comes before the streams' own locks, and no stream ever takes it.

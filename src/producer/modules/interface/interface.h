@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "producer/modules/force_ip_request.h"
 #include "producer/modules/interface/interface_base.h"
 #include "producer/modules/interface/plug_watch.h"
 #include "transport/network/network_adapter.h"
@@ -60,10 +61,7 @@ private:
 
     std::atomic<std::uint32_t> subnetSelector_{0};
     std::atomic<std::uint32_t> deviceSelector_{0};
-    std::atomic<std::uint64_t> macToForce_{0};
-    std::atomic<Ipv4> forcedIp_{0};
-    std::atomic<Ipv4> forcedMask_{0};
-    std::atomic<Ipv4> forcedGateway_{0};
+    ForceIpRequest forceIp_;
 };
 
 } // namespace kelcam2

@@ -4,7 +4,6 @@
 #include "trace/trace.h"
 #include "transport/address_text.h"
 #include "transport/gvcp/device.h"
-#include "transport/network/force_ip.h"
 
 namespace kelcam2 {
 namespace {
@@ -126,15 +125,12 @@ RegisterTable CInterface::plugAndPlayRegisters() {
 }
 
 RegisterTable CInterface::forceIpRegisters() {
-    const auto sendForceIp = [this] {
-        const MacAddress mac = macFromNumber(macToForce_);
-        return checkStatus(forceIp(adapter_->getIndex(), mac, forcedIp_, forcedMask_, forcedGateway_),
-                           "SendForceIP");
-    };
     return {
-        {0x40090000, stored(macToForce_)},  {0x400A0000, stored(forcedIp_)},
-        {0x400B0000, stored(forcedMask_)},  {0x400C0000, stored(forcedGateway_)},
-        {0x400D0000, command(sendForceIp)},
+        {0x40090000, stored(forceIp_.macToForce)},
+        {0x400A0000, stored(forceIp_.forcedIp)},
+        {0x400B0000, stored(forceIp_.forcedMask)},
+        {0x400C0000, stored(forceIp_.forcedGateway)},
+        {0x400D0000, command([this] { return forceIp_.send(adapter_->getIndex()); })},
     };
 }
 

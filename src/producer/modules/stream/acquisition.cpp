@@ -72,7 +72,7 @@ GC_ERROR CStream::openChannel() {
     std::shared_ptr<EvisionDevice> client = parent_.getEvisionDevice();
     if (!packetSizes_.isUsable(packetSizes_.current())) {
         if (const EvisionStatus status = writeConfiguredPacketSize(*client); status != EV_OK) {
-            return failAccess("startAcquisition", "Write current packet size", status);
+            return failAccess("startAcquisition", "Write current packet size failed with 0x%x", status);
         }
     }
     // A client that has replaced the one of the open does not know about the driver yet.
@@ -80,8 +80,7 @@ GC_ERROR CStream::openChannel() {
         client->checkFilterDriver();
     }
     if (const EvisionStatus status = client->openStreamChannel(channel_, socketType()); status != EV_OK) {
-        fail(GC_ERR_ERROR, "DSStartAcquisition",
-             formatString("OpenStream failed with %u", static_cast<unsigned>(status)));
+        fail(GC_ERR_ERROR, "DSStartAcquisition", formatString("OpenStream failed with %d", status));
         return status == EV_DEVICE_ACCESS_DENIED ? GC_ERR_ACCESS_DENIED : GC_ERR_ERROR;
     }
     receivingClient_ = std::move(client);
@@ -96,7 +95,7 @@ std::uint32_t CStream::readPacketSizeInUse() {
     }
     readPacketSize(*receivingClient_);
     const std::uint32_t size = packetSizes_.current();
-    packetSizes_.follow(size);
+    packetSizes_.setPacketSize(size);
     return size > kPacketHeaders ? size : packetSizes_.configured();
 }
 
@@ -169,7 +168,7 @@ EvisionStatus CStream::changePacketSize(std::uint32_t size, const std::function<
     const auto change = [&] {
         status = write();
         if (status == EV_OK) {
-            packetSizes_.follow(size);
+            packetSizes_.setPacketSize(size);
         }
     };
     const std::lock_guard control(controlMutex_);

@@ -64,7 +64,7 @@ void DriverStatistics::countMissingBlocks(std::uint32_t blockId, const std::stri
     if (gap <= kLongestGap) {
         counts_.missing += gap;
     } else {
-        traceError("%s; handleBlock; received Block ID %u after Block ID %u!", traceName, blockId, expected);
+        traceError("%s; handleBlock; received Block ID %d after Block ID %d!", traceName, blockId, expected);
     }
 }
 

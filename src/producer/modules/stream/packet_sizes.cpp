@@ -16,10 +16,10 @@ bool isSupported(std::uint32_t size) {
 
 PacketSizes::PacketSizes()
     : minimum_(kMinPacketSize), maximum_(kDefaultMaximum), detectedMaximum_(kMinPacketSize) {
-    applySettings();
+    applyPacketSizeSettings();
 }
 
-bool PacketSizes::applySettings() {
+bool PacketSizes::applyPacketSizeSettings() {
     if (settings.useMTUDetection) {
         if (const std::uint32_t maximum = settings.deviceStreamChannelPacketSizeMax; isSupported(maximum)) {
             maximum_ = maximum;
@@ -39,7 +39,7 @@ void PacketSizes::setDetectedMaximum(std::uint32_t size) {
     configured_ = size;
 }
 
-void PacketSizes::follow(std::uint32_t size) {
+void PacketSizes::setPacketSize(std::uint32_t size) {
     current_ = size;
     if (isUsable(size)) {
         configured_ = size;

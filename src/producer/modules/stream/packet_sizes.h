@@ -19,14 +19,14 @@ public:
     std::uint32_t current() const { return current_; }
 
     // Takes over the process-wide settings. False when they fix the size, true when it is to be detected.
-    bool applySettings();
+    bool applyPacketSizeSettings();
     // It becomes the configured size too.
     void setDetectedMaximum(std::uint32_t size);
 
     // The camera holds this size now.
-    void setCurrent(std::uint32_t size) { current_ = size; }
+    void setCurrentPacketSize(std::uint32_t size) { current_ = size; }
     // The same for a size that someone has chosen: a usable one also becomes the configured size.
-    void follow(std::uint32_t size);
+    void setPacketSize(std::uint32_t size);
     bool isUsable(std::uint32_t size) const { return size >= minimum_ && size <= detectedMaximum_; }
 
 private:

@@ -6,12 +6,13 @@
 #include "trace/trace.h"
 #include "transport/gvsp/block_handler.h"
 #include "transport/gvsp/packet_resend_handler.h"
+#include "transport/network/network_adapter.h"
 
 namespace kelcam2 {
 namespace {
 
 bool isOnTestInterface(const EvisionDevice& client) {
-    return client.getAdapterName() == "TestIf" && client.getHostIp() == kLoopbackAddress;
+    return client.getAdapterName() == kTestAdapterName && client.getHostIp() == kLoopbackAddress;
 }
 
 } // namespace
@@ -64,7 +65,7 @@ void CStream::release() {
     if (grabbing_ || receivingClient_) {
         stopAcquisition(ACQ_STOP_FLAGS_KILL);
     }
-    replaceStreamHandler(nullptr);
+    deleteStreamHandler();
     const std::lock_guard lock(mutex_);
     buffers_.clear();
 }
@@ -92,17 +93,16 @@ bool CStream::tellsWhenAcquiring() const {
 }
 
 GC_ERROR CStream::agreePacketSize(EvisionDevice& client) {
-    const bool detect = packetSizes_.applySettings();
+    const bool detect = packetSizes_.applyPacketSizeSettings();
     traceInfo("%s; open; starting max mtu detection", getID());
     if (const EvisionStatus status = readPacketSize(client); status != EV_OK) {
-        return failAccess("open", "Read packet size", status);
+        return failAccess("open", "Read packet size failed with 0x%x", status);
     }
     if (detect) {
         std::uint32_t size = kMinPacketSize;
         if (const EvisionStatus status = client.testPacketSize(size, packetSizes_.maximum());
             status != EV_OK) {
-            traceWarning("%s; open; problems with detecting max mtu (%u)", getID(),
-                         static_cast<unsigned>(status));
+            traceWarning("%s; open; problems with detecting max mtu (%d)", getID(), status);
         }
         packetSizes_.setDetectedMaximum(size);
     }
@@ -110,7 +110,8 @@ GC_ERROR CStream::agreePacketSize(EvisionDevice& client) {
         return GC_ERR_SUCCESS;
     }
     const EvisionStatus status = writeConfiguredPacketSize(client);
-    return status == EV_OK ? GC_ERR_SUCCESS : failAccess("open", "Write max packet size", status);
+    return status == EV_OK ? GC_ERR_SUCCESS
+                           : failAccess("open", "Write max packet size failed with 0x%x", status);
 }
 
 EvisionStatus CStream::readPacketSize(EvisionDevice& client) {
@@ -118,7 +119,7 @@ EvisionStatus CStream::readPacketSize(EvisionDevice& client) {
     const EvisionStatus status =
         client.readReg(bootstrap::ofChannel(bootstrap::kStreamPacketSize, channel_), value);
     if (status == EV_OK) {
-        packetSizes_.setCurrent(value & bootstrap::kPacketSizeMask);
+        packetSizes_.setCurrentPacketSize(value & bootstrap::kPacketSizeMask);
     }
     return status;
 }
@@ -128,7 +129,7 @@ EvisionStatus CStream::writeConfiguredPacketSize(EvisionDevice& client) {
     const EvisionStatus status = client.writeReg(bootstrap::ofChannel(bootstrap::kStreamPacketSize, channel_),
                                                  size | bootstrap::kDoNotFragment);
     if (status == EV_OK) {
-        packetSizes_.setCurrent(size);
+        packetSizes_.setCurrentPacketSize(size);
         parent_.invalidateFeature("GevSCPSPacketSize");
         parent_.invalidateFeature("DeviceStreamChannelPacketSize");
     }
@@ -139,19 +140,19 @@ GC_ERROR CStream::readTickFrequency(EvisionDevice& client) {
     std::uint32_t high = 0;
     std::uint32_t low = 0;
     if (const EvisionStatus status = client.readReg(bootstrap::kTickFrequencyHigh, high); status != EV_OK) {
-        return failAccess("open", "Read timestamp frequency high", status);
+        return failAccess("open", "Read timestamp frequency high failed with 0x%x", status);
     }
     if (const EvisionStatus status = client.readReg(bootstrap::kTickFrequencyLow, low); status != EV_OK) {
-        return failAccess("open", "Read timestamp frequency low", status);
+        return failAccess("open", "Read timestamp frequency low failed with 0x%x", status);
     }
     const std::lock_guard lock(mutex_);
     driverStatistics_.setTickFrequency(std::uint64_t{high} << 32U | low);
     return GC_ERR_SUCCESS;
 }
 
-GC_ERROR CStream::failAccess(const char* operation, const char* access, EvisionStatus status) const {
-    return fail(GC_ERR_ERROR, operation,
-                formatString("%s failed with 0x%x", access, static_cast<unsigned>(status)));
+GC_ERROR CStream::failAccess(const char* operation, platform::Format<EvisionStatus> text,
+                             EvisionStatus status) const {
+    return fail(GC_ERR_ERROR, operation, formatString(text, status));
 }
 
 void CStream::createStreamHandler() {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/checked_format.h"
 #include "producer/modules/stream/driver_statistics.h"
 #include "producer/modules/stream/packet_sizes.h"
 #include "producer/modules/stream/stream_base.h"
@@ -47,8 +48,10 @@ private:
     EvisionStatus readPacketSize(EvisionDevice& client);
     EvisionStatus writeConfiguredPacketSize(EvisionDevice& client);
     GC_ERROR readTickFrequency(EvisionDevice& client);
-    GC_ERROR failAccess(const char* operation, const char* access, EvisionStatus status) const;
+    GC_ERROR failAccess(const char* operation, platform::Format<EvisionStatus> text,
+                        EvisionStatus status) const;
     void createStreamHandler();
+    void deleteStreamHandler() { replaceStreamHandler(nullptr); }
     void replaceStreamHandler(std::unique_ptr<EvisionStreamHandler> handler);
     void release();
 

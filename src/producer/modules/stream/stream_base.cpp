@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 #include "producer/descriptions/descriptions.h"
+#include "trace/trace.h"
 
 namespace kelcam2 {
 namespace {
@@ -23,7 +24,7 @@ constexpr InfoEntry<CStreamBase> kPortInfo[] = {
 };
 
 std::string streamId(std::uint32_t channel) {
-    return formatString("Stream%u", channel);
+    return formatString("Stream%d", channel);
 }
 
 // Zero while no event is registered.
@@ -40,7 +41,9 @@ CStreamBase::CStreamBase(std::uint32_t channel, StreamParent& parent)
     : CModulePort(HandleType::Stream, kWording, streamDescription(), streamId(channel)),
       channel_(channel),
       parent_(parent),
-      id_(streamId(channel)) {}
+      id_(streamId(channel)) {
+    traceInfo("%s; ctor; called", id_);
+}
 
 GC_ERROR CStreamBase::GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) {
     return answerPortInfo<CStreamBase>(kPortInfo, *this, command, reply);
@@ -60,8 +63,8 @@ GC_ERROR CStreamBase::DSGetInfo(STREAM_INFO_CMD command, const InfoReply& reply)
         return result;
     }
     return fail(result, "DSGetInfo",
-                formatString("Unexpected error iInfoCmd %d pBuffer 0x%p delivered size %llu", command,
-                             reply.buffer, *reply.size));
+                formatString("Unexpected error iInfoCmd %d pBuffer 0x%p delivered size %d", command,
+                             reply.buffer, static_cast<int>(*reply.size)));
 }
 
 InfoValue CStreamBase::info(STREAM_INFO_CMD command) const {
@@ -98,9 +101,10 @@ GC_ERROR CStreamBase::registerNewBufferEvent(EVENT_HANDLE* handle) {
 }
 
 GC_ERROR CStreamBase::unregisterNewBufferEvent() {
-    const GC_ERROR result = newBufferEvent_.destroy();
-    // Nothing can hand out any more the buffers that waited in the event.
+    // Under the lock, so that no buffer is flushed and revoked while a waiter can still take it out.
     const std::lock_guard lock(mutex_);
+    const GC_ERROR result = newBufferEvent_.destroy();
+    // The buffers that waited in the event would stay out of the consumer's reach.
     discardOutputQueue();
     return result;
 }

@@ -50,7 +50,7 @@ GC_ERROR CStreamBase::announce(const char* operation, void* memory, size_t size,
         buffer = nullptr;
         return fail(GC_ERR_ERROR, operation, "Buffer not added into buffer list");
     }
-    traceInfo("%s; %s; 0x%p size %llu", id_, operation, buffer, size);
+    traceInfo("%s; %s; 0x%p size %d", id_, operation, buffer, static_cast<int>(size));
     return GC_ERR_SUCCESS;
 }
 
@@ -141,7 +141,7 @@ GC_ERROR CStreamBase::DSGetBufferID(std::uint32_t index, BUFFER_HANDLE& buffer) 
                     formatString("Invalid index %u. Size of buffer list %llu", index, buffers_.size()));
     }
     buffer = buffers_[index]->handle();
-    traceInfo("%s; DSGetBufferID; 0x%p for index %u", id_, buffer, index);
+    traceInfo("%s; DSGetBufferID; 0x%p for index %d", id_, buffer, index);
     return GC_ERR_SUCCESS;
 }
 

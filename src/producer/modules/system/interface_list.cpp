@@ -63,8 +63,10 @@ bool InterfaceList::update() {
 }
 
 InterfaceList::Interface InterfaceList::addTestInterface(const std::string& description) {
-    auto adapter = std::make_shared<NetworkAdapter>(platform::AdapterInfo{
-        .name = "TestIf", .description = description, .friendlyName = "NoUsername", .mac = kTestAdapterMac});
+    auto adapter = std::make_shared<NetworkAdapter>(platform::AdapterInfo{.name = kTestAdapterName,
+                                                                          .description = description,
+                                                                          .friendlyName = "NoUsername",
+                                                                          .mac = kTestAdapterMac});
     adapter->addIp(kLoopbackAddress, kTestAdapterMask, true);
     auto created = std::make_shared<CInterface>(std::move(adapter), owner_);
     const std::lock_guard lock(mutex_);

@@ -158,6 +158,18 @@ TEST_F(Buffer, AnIncompleteBlockNeverShowsTheChunksOfAnEarlierOne) {
                             {BUFFER_INFO_PAYLOADTYPE, PAYLOAD_TYPE_UNKNOWN}});
 }
 
+TEST_F(Buffer, AnImageWithoutItsLeaderHasNoSizeButZeroOffsetsAndPaddings) {
+    TestCamera& camera = addCamera();
+    camera.configureStream({.resend = cam::Resend::Refuse});
+    const Grabber grabber = startWithOneBuffer(camera);
+    camera.sendPartialImage({.without = {0}});
+    nextBuffer(grabber.event);
+    expectAnswers(grabber, {{BUFFER_INFO_IS_INCOMPLETE, 1},
+                            {BUFFER_INFO_WIDTH, kAbsent},
+                            {BUFFER_INFO_XOFFSET, 0},
+                            {BUFFER_INFO_YPADDING, 0}});
+}
+
 TEST_F(Buffer, MalformedChunksAreReportedAndNothingIsReadBeyondAChunk) {
     // The buffer is smaller than the header of an image chunk, and the camera is another maker's.
     TestCamera& camera = addCamera({.mac = 0x020000'000001});
