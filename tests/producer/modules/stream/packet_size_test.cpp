@@ -106,8 +106,13 @@ TEST_F(PacketSize, ImagesStayCorrectAcrossEveryKindOfWriteInMidStream) {
     EXPECT_EQ(writeSize(grabber, 12000), GC_ERR_SUCCESS);
     expectStreamsWith(4000);
 
-    // As when the camera rounds a size, or loads a set of features.
+    // Without a restart, which would read the size back from the camera.
     stop(grabber);
+    camera.inject({.kind = cam::Fault::Refuse, .opcode = cam::kWriteReg, .address = cam::kPacketSize});
+    EXPECT_NE(writeSize(grabber, 2000), GC_ERR_SUCCESS);
+    EXPECT_EQ(configured(grabber.device), 4000U);
+
+    // As when the camera rounds a size, or loads a set of features.
     camera.poke(cam::kPacketSize, 2500);
     start(grabber);
     expectStreamsWith(2500);
