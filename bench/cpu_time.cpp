@@ -75,8 +75,8 @@ const Measurement receive("receive", [] {
 
 // Wine takes a round trip to its server for every datagram; these rates leave both sides room for that.
 const Measurement receiveSlowly("receive-wine", [] {
-    againstBareLoop("Wine: CPU per packet", {kStandardPacket, 200 * kMegabit}, 1, 9);
-    againstBareLoop("Wine: CPU per packet", {kJumboPacket, kGigabit}, 2, 9);
+    againstBareLoop("Wine: CPU per packet", {kStandardPacket, 100 * kMegabit}, 1, 7);
+    againstBareLoop("Wine: CPU per packet", {kJumboPacket, 500 * kMegabit}, 1, 11);
 });
 
 template <class Work>
