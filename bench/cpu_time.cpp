@@ -73,10 +73,16 @@ const Measurement receive("receive", [] {
     againstBareLoop("CPU per packet", {kJumboPacket, 10 * kGigabit}, 8, 15);
 });
 
-// Wine takes a round trip to its server for every datagram; these rates leave both sides room for that.
-const Measurement receiveSlowly("receive-wine", [] {
-    againstBareLoop("Wine: CPU per packet", {kStandardPacket, 100 * kMegabit}, 1, 7);
-    againstBareLoop("Wine: CPU per packet", {kJumboPacket, 500 * kMegabit}, 1, 11);
+// Wine asks its server for every datagram, which is too slow for a real stream. At a rate near its limit
+// any receiver is busy all the time, and the ratio would be 1 whatever the library did. So these loads lie
+// well to either side: every packet is waited for, or the whole image is in the socket at once.
+const Measurement receiveUnderWine("receive-wine", [] {
+    constexpr const char* kWhat = "Wine, 2 MB: CPU per packet";
+    constexpr std::uint32_t kImageSize = 2 * kMegabyte;
+    againstBareLoop(kWhat, {kStandardPacket, 40 * kMegabit, kImageSize}, 1, 7);
+    againstBareLoop(kWhat, {kJumboPacket, 200 * kMegabit, kImageSize}, 1, 15);
+    againstBareLoop(kWhat, {kStandardPacket, 10 * kGigabit, kImageSize}, 1, 15);
+    againstBareLoop(kWhat, {kJumboPacket, 10 * kGigabit, kImageSize}, 1, 15);
 });
 
 template <class Work>
