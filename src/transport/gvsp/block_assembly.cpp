@@ -15,12 +15,16 @@ std::uint32_t dataBytesPerPacket(const EvisionBlock& buffer, bool extendedIds) {
     return std::max(buffer.getPacketPayloadSize(), header) - header;
 }
 
-// Fetching the next packet's place while this one is being finished halves the cost of a packet: the lock
-// would otherwise wait for every cache miss of the copy. GCC drops the call unless it is inlined.
-[[gnu::always_inline]] inline void prefetchForWriting(MutableBytes memory, std::size_t length) {
+// Fetches the place of a packet to come, since the lock would otherwise wait for every cache miss of its
+// copy. Small packets follow each other faster than memory answers, so theirs lies several packets ahead.
+// GCC drops the call unless it is inlined.
+[[gnu::always_inline]] inline void prefetchAhead(MutableBytes memory, std::size_t offset,
+                                                 std::size_t length) {
     constexpr std::size_t kCacheLine = 64;
-    length = std::min(length, memory.size());
-    for (std::size_t at = 0; at < length; at += kCacheLine) {
+    constexpr std::size_t kShortestLead = 4096;
+    const std::size_t begin = offset + std::max(length, kShortestLead);
+    const std::size_t end = std::min(begin + length, memory.size());
+    for (std::size_t at = begin; at < end; at += kCacheLine) {
         __builtin_prefetch(memory.data() + at, 1);
     }
 }
@@ -123,7 +127,7 @@ StoreResult BlockAssembly::storePayload(const GvspPacket& packet) {
     }
     if (length != 0 && lease_.isHeld()) {
         std::memcpy(memory_.data() + offset, packet.payload.data(), length);
-        prefetchForWriting(memory_.subspan(offset + length), length);
+        prefetchAhead(memory_, offset, length);
     }
 
     const bool overflowed = status_.completion == CompletionStatus::BufferTooSmall;
