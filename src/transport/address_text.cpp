@@ -51,8 +51,8 @@ std::uint64_t macToNumber(const MacAddress& mac) {
 
 MacAddress macFromNumber(std::uint64_t number) {
     MacAddress mac{};
-    for (auto byte = mac.rbegin(); byte != mac.rend(); ++byte) {
-        *byte = static_cast<std::uint8_t>(number);
+    for (std::size_t index = mac.size(); index > 0; --index) {
+        mac[index - 1] = static_cast<std::uint8_t>(number);
         number >>= kByteBits;
     }
     return mac;
