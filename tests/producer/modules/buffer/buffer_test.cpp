@@ -160,9 +160,13 @@ TEST_F(Buffer, AnIncompleteBlockNeverShowsTheChunksOfAnEarlierOne) {
 
 TEST_F(Buffer, AnImageWithoutItsLeaderHasNoSizeButZeroOffsetsAndPaddings) {
     TestCamera& camera = addCamera();
-    camera.configureStream({.resend = cam::Resend::Refuse});
+    camera.configureStream({.resend = cam::Resend::Ignore});
     const Grabber grabber = startWithOneBuffer(camera);
     camera.sendPartialImage({.without = {0}});
+    // Only the trailer tells that the block is an image, so the block must not end before it.
+    const std::uint64_t sent = camera.trailerPacketId();
+    ASSERT_TRUE(eventually([&] { return statistic(grabber, stream_port::kPacketsComplete) == sent; }));
+    stop(grabber, ACQ_STOP_FLAGS_KILL);
     nextBuffer(grabber.event);
     expectAnswers(grabber, {{BUFFER_INFO_IS_INCOMPLETE, 1},
                             {BUFFER_INFO_WIDTH, kAbsent},
