@@ -13,7 +13,13 @@ protected:
         TestCamera camera;
         camera.configureStream({.resend = cam::Resend::Ignore});
         const std::size_t idleThreads = threadCount();
-        startEverything(camera);
+        const Acquisition acquisition = startEverything(camera);
+        // A thread that has not begun when the lock is taken waits for it. So the receive thread and the
+        // resend timer first show that they run, and the threads of their time-outs end before.
+        const std::size_t runningThreads = threadCount();
+        camera.sendPartialImage({.firstPackets = 3});
+        takeImage(acquisition);
+        ASSERT_TRUE(eventually([&] { return threadCount() <= runningThreads; }));
         {
             const ConsumerLibrary library([&] {
                 const std::size_t busyThreads = threadCount();
