@@ -16,6 +16,9 @@ namespace {
 // A thread that has not begun after this long, while we hold the loader lock, is waiting for that lock.
 constexpr DWORD kBeginPatienceMs = 1000;
 
+// After its body a thread still has to end, which takes the loader lock for a moment.
+constexpr DWORD kEndPatienceMs = 1000;
+
 // The system's ExitThread, not an import stub of ours. It is looked up at load because the look-up
 // needs the loader lock too.
 const auto kExitThread = reinterpret_cast<PAPCFUNC>(
@@ -99,11 +102,18 @@ void Thread::join() {
     }
     // The thread's own handle is signalled when the end of the process has killed it.
     const HANDLE ends[] = {state_->finished, state_->thread};
+    bool mayEnd = true;
     while (WaitForMultipleObjects(2, ends, FALSE, kBeginPatienceMs) == WAIT_TIMEOUT) {
         if (!state_->begun && (isUnloading() || holdsLoaderLock())) {
             queueExit(state_->thread);
+            mayEnd = false;
             break;
         }
+    }
+    // Where it can, a join also waits for the end itself: Wine crashes the process now and then when it
+    // ends while one of its threads is still on the way out.
+    if (mayEnd && !isUnloading() && !holdsLoaderLock()) {
+        WaitForSingleObject(state_->thread, kEndPatienceMs);
     }
     state_.reset();
 }
