@@ -16,7 +16,8 @@ namespace {
 // A thread that has not begun after this long, while we hold the loader lock, is waiting for that lock.
 constexpr DWORD kBeginPatienceMs = 1000;
 
-// After its body a thread still has to end, which takes the loader lock for a moment.
+// After its body a thread still has to end, which takes the loader lock for a moment. Bounded, because
+// the thread that holds that lock may be waiting for ours.
 constexpr DWORD kEndPatienceMs = 1000;
 
 // The system's ExitThread, not an import stub of ours. It is looked up at load because the look-up

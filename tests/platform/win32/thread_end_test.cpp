@@ -13,14 +13,18 @@ namespace {
 TEST(Thread, AJoinOutsideTheLoaderLockReturnsOnlyWhenTheThreadHasEnded) {
     for (int round = 0; round < 20; ++round) {
         Thread thread;
-        std::atomic<DWORD> id = 0;
-        ASSERT_TRUE(thread.start([&] { id = GetCurrentThreadId(); }));
+        // A handle of its own, not the thread's id, which a later thread may be given again.
+        std::atomic<HANDLE> itself = nullptr;
+        ASSERT_TRUE(thread.start([&] {
+            HANDLE handle = nullptr;
+            DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle,
+                            SYNCHRONIZE, FALSE, 0);
+            itself = handle;
+        }));
         thread.join();
-        // A thread that is gone entirely cannot be opened at all.
-        if (HANDLE handle = OpenThread(SYNCHRONIZE, FALSE, id); handle != nullptr) {
-            EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_OBJECT_0) << "in round " << round;
-            CloseHandle(handle);
-        }
+        ASSERT_NE(itself.load(), nullptr);
+        EXPECT_EQ(WaitForSingleObject(itself, 0), WAIT_OBJECT_0) << "in round " << round;
+        CloseHandle(itself);
     }
 }
 
