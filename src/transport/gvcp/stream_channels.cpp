@@ -89,12 +89,19 @@ EvisionStatus StreamChannels::testPacketSize(const PacketSizeTest& test, std::ui
     return status;
 }
 
-// A camera without the feature streams all the same, so nothing here is an error.
+// A camera without the feature streams all the same, so nothing here is an error. Extended chunk data is
+// the only mode of the channel that the receiver parses, so the camera's other settings stay as they are.
 void StreamChannels::enableChannelFeature(std::uint32_t index) {
     std::uint32_t capability = 0;
     control_.readReg(ofChannel(bootstrap::kStreamCapability, index), capability);
-    if ((capability & bootstrap::kExtendedChunkData) != 0) {
-        control_.writeReg(ofChannel(bootstrap::kStreamConfiguration, index), capability);
+    if ((capability & bootstrap::kExtendedChunkData) == 0) {
+        return;
+    }
+    const std::uint32_t address = ofChannel(bootstrap::kStreamConfiguration, index);
+    std::uint32_t configuration = 0;
+    if (control_.readReg(address, configuration) == EV_OK &&
+        (configuration & bootstrap::kExtendedChunkData) == 0) {
+        control_.writeReg(address, configuration | bootstrap::kExtendedChunkData);
     }
 }
 

@@ -138,9 +138,7 @@ TEST_F(StreamChannelTest, RefusesWhatIsOutOfTurnAndLeavesNoHandlerWithTheClient)
     EXPECT_EQ(device_->closeStreamChannel(0), EV_ERR_CHANNEL_NOT_FOUND);
     EXPECT_THAT(camera_.writesTo(cam::kStreamPort), ElementsAre(0));
 
-    camera_.poke(cam::kChannelCapability, 0x11);
     start(handler_);
-    EXPECT_EQ(camera_.peek(cam::kChannelConfiguration), 0x11U);
     EXPECT_EQ(handler_.sender, device_.get());
     EXPECT_EQ(device_->openStreamChannel(0, SocketType::Plain), EV_ERR_CHANNEL_OPEN);
     EXPECT_EQ(device_->attachStreamHandler(0, handler_), EV_ERR_HANDLER_ATTACHED);
@@ -161,6 +159,31 @@ TEST_F(StreamChannelTest, RefusesWhatIsOutOfTurnAndLeavesNoHandlerWithTheClient)
     EXPECT_EQ(device_->closeStreamChannel(0), EV_OK);
     EXPECT_EQ(handler_.sender, nullptr);
     EXPECT_EQ(camera_.peek(cam::kStreamPort), 0U);
+}
+
+// The receiver parses no other mode that a channel may offer, so opening switches on no other.
+TEST_F(StreamChannelTest, OpeningSwitchesOnExtendedChunksAloneAndKeepsTheCamerasOtherSettings) {
+    constexpr std::uint32_t kExtendedChunks = 0x1;
+    constexpr std::uint32_t kOtherModes = 0x1E;
+    constexpr std::uint32_t kCamerasOwn = 0x100;
+    const struct {
+        std::uint32_t capability, before, after;
+        std::size_t writes;
+    } cases[] = {
+        {kOtherModes | kExtendedChunks, kCamerasOwn, kCamerasOwn | kExtendedChunks, 1},
+        {kOtherModes, kCamerasOwn, kCamerasOwn, 0},
+        {kExtendedChunks, kExtendedChunks, kExtendedChunks, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        camera_.poke(cam::kChannelCapability, test.capability);
+        camera_.poke(cam::kChannelConfiguration, test.before);
+        camera_.clearLogs();
+        ASSERT_EQ(device_->openStreamChannel(0, SocketType::Plain), EV_OK);
+        EXPECT_EQ(camera_.peek(cam::kChannelConfiguration), test.after);
+        EXPECT_EQ(camera_.writesTo(cam::kChannelConfiguration).size(), test.writes);
+        EXPECT_EQ(device_->closeStreamChannel(0), EV_OK);
+    }
 }
 
 TEST_F(StreamChannelTest, OutlivesStrangersAndExceptionsAndDoesNotSpin) {
