@@ -58,9 +58,8 @@ public:
             if (const EvisionStatus status = fire(candidate, packet); status != EV_OK) {
                 return status;
             }
-            if (!hasSize(packet, candidate) ||
-                readBig<std::uint16_t>(packet, gvsp::kBlockIdOffset) != gvsp::kTestBlockId) {
-                break; // not a test packet, so there is nothing more to learn
+            if (!hasSize(packet, candidate)) {
+                break; // a larger test packet, so there is nothing more to learn
             }
             if (test_.hasTestData && !holdsTestData(packet, candidate)) {
                 return EV_ERR_INVALID_ANSWER;
@@ -76,7 +75,14 @@ private:
         return packet.size() + gvsp::kIpAndUdpHeaderSize == size || packet.size() == size;
     }
 
-    // Smaller datagrams are left over from earlier sizes, and are skipped.
+    // A stream that an earlier process left running may arrive at this port too, in either id mode.
+    static bool isTestPacket(Bytes datagram) {
+        const auto packet = parseGvspPacket(datagram);
+        return packet && packet->blockId == gvsp::kTestBlockId;
+    }
+
+    // Smaller test packets are left over from earlier sizes, and they and whatever is no test packet are
+    // skipped. All of them together get one time limit.
     EvisionStatus fire(std::uint32_t size, Bytes& packet) {
         EvisionStatus status = control_.writeReg(
             bootstrap::kStreamPacketSize, size | bootstrap::kFireTestPacket | bootstrap::kDoNotFragment);
@@ -85,7 +91,8 @@ private:
             Datagram datagram;
             status = socket_.recvFrom(buffer_, deadline, control_.location().ip, datagram);
             packet = datagram.bytes;
-            if (status != EV_OK || hasSize(packet, size) || packet.size() > size) {
+            if (status != EV_OK ||
+                ((hasSize(packet, size) || packet.size() > size) && isTestPacket(packet))) {
                 break;
             }
             if (deadline.passed()) {

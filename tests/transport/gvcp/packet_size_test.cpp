@@ -5,6 +5,7 @@
 namespace kelcam2::test {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::IsEmpty;
 
 TEST(PacketSize, IsTheLargestThatArrivesIntactAndTheChannelIsRestored) {
@@ -41,6 +42,36 @@ TEST(PacketSize, IsTheLargestThatArrivesIntactAndTheChannelIsRestored) {
         EXPECT_EQ(camera.writesTo(cam::kPacketSize), writes);
         EXPECT_EQ(camera.peek(cam::kStreamDestination), cam::ip(239, 1, 2, 3));
         EXPECT_EQ(camera.peek(cam::kStreamPort), 0U);
+    }
+}
+
+// As when the process before died while its camera streamed, and this one got the same port: the old stream
+// arrives there through the whole test. Its packets are as large as the test packet or larger, and with
+// 64-bit ids the place of a short block id holds 0.
+TEST(PacketSize, IsFoundAmongThePacketsOfAStreamThatStillArrives) {
+    const struct {
+        std::uint32_t streamedSize;
+        bool longIds;
+    } cases[] = {{1500, false}, {9000, false}, {1500, true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        TestCamera camera({.packetSize = test.streamedSize, .frameRate = 0});
+        const auto device = takeControl(camera);
+        if (test.longIds) {
+            camera.poke(cam::kStreamConfiguration, cam::kLongIdsEnabled);
+        }
+        camera.configureStream({.bitsPerSecond = 50'000'000});
+        camera.startStreaming();
+        // The stream begins when the test writes its port, and so waits ahead of the first test packet.
+        camera.inject({.kind = cam::Fault::Delay,
+                       .opcode = cam::kReadReg,
+                       .address = cam::kStreamSourcePort,
+                       .delay = 20ms});
+
+        std::uint32_t size = 0;
+        EXPECT_EQ(device->testPacketSize(size, 9000), EV_OK);
+        EXPECT_EQ(size, 9000U);
+        EXPECT_GT(camera.counts().packets, 0U);
     }
 }
 
