@@ -95,10 +95,11 @@ void checkChunkTable(const CBuffer& buffer, std::size_t blockSize) {
 void run(FuzzedDataProvider input) {
     const ByteVector blocks[] = {makeChunks(input), makeChunks(input)};
     CBuffer buffer(nullptr, nullptr, std::max(blocks[0].size(), blocks[1].size()), nullptr);
+    ChunkLayouts layouts;
     for (const ByteVector& block : blocks) {
         buffer.queue();
         receive(buffer.getBlock(), block, input);
-        buffer.acceptBlock();
+        buffer.acceptBlock(layouts);
         if (input.ConsumeBool()) {
             buffer.setAnnouncedOnly();
         }

@@ -56,16 +56,16 @@ void CBuffer::queue() {
     block_.setState(BufferState::Queued);
 }
 
-void CBuffer::acceptBlock() {
+void CBuffer::acceptBlock(ChunkLayouts& layouts) {
     arrived_ = true;
     newData_ = true;
     frameIdMax_ = block_.getFrameIdMax();
-    parseChunkData();
+    parseChunkData(layouts);
 }
 
-void CBuffer::parseChunkData() {
+void CBuffer::parseChunkData(ChunkLayouts& layouts) {
     if (const BufferSnapshot buffer = snapshot(); buffer.hasChunkTable()) {
-        chunks_.parse(buffer.memory.first(buffer.sizeFilled));
+        chunks_.parse(buffer.memory.first(buffer.sizeFilled), layouts);
     }
 }
 

@@ -27,8 +27,8 @@ public:
 
     // Forgets the last block and offers the buffer to the transport, which must not hold it.
     void queue();
-    // Takes in the block that the transport has delivered.
-    void acceptBlock();
+    // Takes in the block that the transport has delivered; its chunk layout is numbered among the stream's.
+    void acceptBlock(ChunkLayouts& layouts);
     // Takes a queued buffer away from the transport, empty. False for one that is not queued.
     bool unqueue(BufferState next);
     void setAnnouncedOnly() override { block_.setState(BufferState::Announced); }
@@ -39,7 +39,7 @@ public:
 private:
     RegisterTable registers() const;
     BufferSnapshot snapshot() const;
-    void parseChunkData();
+    void parseChunkData(ChunkLayouts& layouts);
 
     EvisionBlock block_;
     ChunkList chunks_;

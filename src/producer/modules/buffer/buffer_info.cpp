@@ -164,7 +164,7 @@ InfoValue chunkLayoutId(Buffer buffer) {
     if (!isChunkData(buffer)) {
         return InfoValue::size(buffer.trailer->chunkLayoutId);
     }
-    return buffer.chunks->getError() == nullptr ? InfoValue::size(buffer.chunks->layoutGeneration())
+    return buffer.chunks->getError() == nullptr ? InfoValue::size(buffer.chunks->layoutId())
                                                 : absentFromChunks(buffer);
 }
 

@@ -38,16 +38,21 @@ bool isSameChunk(const SINGLE_CHUNK_DATA& a, const SINGLE_CHUNK_DATA& b) {
 
 } // namespace
 
-void ChunkList::parse(Bytes block) {
-    entries_.swap(previous_);
+std::uint64_t ChunkLayouts::idOf(std::span<const SINGLE_CHUNK_DATA> table, bool malformed) {
+    if (malformed || !std::ranges::equal(table, last_, isSameChunk)) {
+        ++generation_;
+        last_.assign(table.begin(), table.end());
+    }
+    return generation_;
+}
+
+void ChunkList::parse(Bytes block, ChunkLayouts& layouts) {
     entries_.clear();
     error_ = findChunks(block, entries_);
     if (error_ != nullptr) {
         entries_.clear();
     }
-    if (error_ != nullptr || !std::ranges::equal(entries_, previous_, isSameChunk)) {
-        ++generation_;
-    }
+    layoutId_ = layouts.idOf(entries_, error_ != nullptr);
 }
 
 } // namespace kelcam2

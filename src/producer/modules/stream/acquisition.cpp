@@ -192,7 +192,7 @@ void CStream::purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveB
 void CStream::handleBlock(std::uint32_t bufferIndex) {
     const std::lock_guard lock(mutex_);
     CBuffer& buffer = *buffers_[bufferIndex];
-    buffer.acceptBlock();
+    buffer.acceptBlock(chunkLayouts_);
     deliverBuffer(buffer);
     ++handledBlocks_;
     if (usesDriver(FilterDriver::Older)) {

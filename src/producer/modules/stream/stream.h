@@ -96,8 +96,9 @@ private:
     std::shared_ptr<EvisionDevice> receivingClient_;
     ACQ_START_FLAGS startFlags_ = ACQ_START_FLAGS_DEFAULT;
 
-    // Guarded by mutex_.
+    // Guarded by mutex_, under which every block is delivered and its chunks parsed.
     std::uint64_t handledBlocks_ = 0;
+    ChunkLayouts chunkLayouts_;
     DriverStatistics driverStatistics_;
     ThroughputMeter throughput_{settings.throughputCalculationEntries};
 

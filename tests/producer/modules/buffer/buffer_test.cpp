@@ -98,7 +98,7 @@ TEST_F(Buffer, EachPayloadTypeArrivesByteForByteWithItsInfoAndItsChunks) {
         bool describesImage;
         std::int64_t type, imagePresent, imageOffset, padding, deliveredHeight, layoutId;
     };
-    // Chunk data has no layout id on the wire; there it counts the layouts that the buffer has seen.
+    // Chunk data has no layout id on the wire; there it counts the layouts that the stream has seen.
     const Case cases[] = {
         {cam::Payload::Image, None, true, PAYLOAD_TYPE_IMAGE, 1, 0, 0, 240, kAbsent},
         {cam::Payload::Chunks, Leading, true, PAYLOAD_TYPE_IMAGE, 1, 264, kAbsent, kAbsent, 1},
@@ -140,6 +140,39 @@ TEST_F(Buffer, EachPayloadTypeArrivesByteForByteWithItsInfoAndItsChunks) {
                             {BUFFER_INFO_NEW_DATA, 0},
                             {BUFFER_INFO_TIMESTAMP, GC_ERR_NOT_AVAILABLE},
                             {BUFFER_INFO_PAYLOADTYPE, PAYLOAD_TYPE_UNKNOWN}});
+}
+
+// A consumer keeps a stream's chunk layout by its id, whichever buffer a block arrives in, and in buffers
+// announced for a later acquisition too.
+TEST_F(Buffer, AChunkLayoutIdNamesOneLayoutOnTheWholeStream) {
+    using enum cam::ImageInformation;
+    TestCamera& camera = addCamera();
+    const Grabber grabber = prepare(camera, 0);
+    queueBuffers(grabber.stream, 2, kBufferSize);
+    // Each buffer is queued again only once the next one has arrived, so the two take turns.
+    BUFFER_HANDLE held = nullptr;
+    const auto receiveLayoutId = [&](cam::ImageInformation information) {
+        camera.configureStream({.payload = cam::Payload::Chunks, .information = information});
+        camera.sendImages(1);
+        BUFFER_HANDLE buffer = nextBuffer(grabber.event);
+        if (held != nullptr) {
+            queue(grabber, std::exchange(held, nullptr));
+        }
+        held = buffer;
+        return bufferInfo(grabber, buffer, BUFFER_INFO_CHUNKLAYOUTID);
+    };
+    std::vector<size_t> ids;
+    start(grabber);
+    for (const auto information : {Leading, Trailing, Trailing, Leading, Leading}) {
+        ids.push_back(receiveLayoutId(information));
+    }
+    stop(grabber);
+    flush(grabber, ACQ_QUEUE_ALL_DISCARD);
+    held = nullptr;
+    queueBuffers(grabber.stream, 1, kBufferSize);
+    start(grabber);
+    ids.push_back(receiveLayoutId(Trailing));
+    EXPECT_THAT(ids, testing::ElementsAre(1, 2, 2, 3, 3, 4));
 }
 
 TEST_F(Buffer, AnIncompleteBlockNeverShowsTheChunksOfAnEarlierOne) {
