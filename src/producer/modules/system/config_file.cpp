@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "settings/settings.h"
@@ -22,8 +23,8 @@ namespace {
 constexpr const char* kConfigFileName = "ksysgige.xml";
 
 // The parser recurses once for every level of nesting, with some 450 bytes of the consumer's stack. This
-// keeps it below a fifth of the usual megabyte; a file with every key has about a hundred tags.
-constexpr std::ptrdiff_t kMostOpeningTags = 400;
+// keeps it below a fifth of the usual megabyte; a file with every key nests four deep.
+constexpr int kDeepestNesting = 400;
 
 using Tree = boost::property_tree::ptree;
 
@@ -213,13 +214,125 @@ void readSettings(const Tree& tree) {
     readDhcpVendorPrefixes(file);
 }
 
-std::ptrdiff_t countOpeningTags(const std::string& xml) {
-    std::ptrdiff_t count = 0;
-    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
-        count += xml[at + 1] != '/' && xml[at + 1] != '!' ? 1 : 0;
+// How deep the elements nest, read by the parser's own rules so that it cannot reach further: the text
+// ends at a NUL, a name runs to a blank, '/', '>' or '?', and comments, character data sections, the
+// declaration, processing instructions and the document type hold no elements. Nothing after a tag that
+// the parser refuses counts, since the parser stops there.
+class NestingScan {
+public:
+    explicit NestingScan(std::string_view xml) : rest_(xml.substr(0, xml.find('\0'))) {}
+
+    int deepest() {
+        while (skipTo('<') && readMarkup()) {
+        }
+        return deepest_;
     }
-    return count;
-}
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isNameCharacter(char c) { return !isBlank(c) && c != '/' && c != '>' && c != '?'; }
+    static bool isAttributeNameCharacter(char c) {
+        return isNameCharacter(c) && c != '!' && c != '<' && c != '=';
+    }
+
+    bool readMarkup() {
+        if (take("</")) {
+            depth_ = std::max(depth_ - 1, 0);
+            return skipPast(">");
+        }
+        if (take("<?")) {
+            return skipPast("?>");
+        }
+        if (take("<!--")) {
+            return skipPast("-->");
+        }
+        if (take("<![CDATA[")) {
+            return skipPast("]]>");
+        }
+        if (rest_.starts_with("<!DOCTYPE") && rest_.size() > 9 && isBlank(rest_[9])) {
+            return skipDocumentType();
+        }
+        if (take("<!")) {
+            return skipPast(">");
+        }
+        take("<");
+        return readElementTag();
+    }
+
+    bool readElementTag() {
+        if (skipWhile(isNameCharacter) == 0) {
+            return false;
+        }
+        skipWhile(isBlank);
+        while (!rest_.empty() && isAttributeNameCharacter(rest_.front())) {
+            skipWhile(isAttributeNameCharacter);
+            skipWhile(isBlank);
+            if (!take("=")) {
+                return false;
+            }
+            skipWhile(isBlank);
+            const std::string_view quote = rest_.substr(0, 1);
+            if (quote != "\"" && quote != "'") {
+                return false;
+            }
+            rest_.remove_prefix(1);
+            if (!skipPast(quote)) {
+                return false;
+            }
+            skipWhile(isBlank);
+        }
+        deepest_ = std::max(deepest_, depth_ + 1);
+        if (take("/>")) {
+            return true;
+        }
+        if (!take(">")) {
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+
+    // Brackets hold the internal subset, in which a '>' does not end the document type.
+    bool skipDocumentType() {
+        int brackets = 0;
+        for (; !rest_.empty(); rest_.remove_prefix(1)) {
+            const char c = rest_.front();
+            if (c == '>' && brackets == 0) {
+                rest_.remove_prefix(1);
+                return true;
+            }
+            brackets += c == '[' ? 1 : c == ']' && brackets > 0 ? -1 : 0;
+        }
+        return false;
+    }
+
+    bool take(std::string_view text) {
+        const bool found = rest_.starts_with(text);
+        if (found) {
+            rest_.remove_prefix(text.size());
+        }
+        return found;
+    }
+    bool skipTo(char c) {
+        rest_.remove_prefix(std::min(rest_.find(c), rest_.size()));
+        return !rest_.empty();
+    }
+    bool skipPast(std::string_view end) {
+        const std::size_t at = rest_.find(end);
+        rest_.remove_prefix(at == std::string_view::npos ? rest_.size() : at + end.size());
+        return at != std::string_view::npos;
+    }
+    std::size_t skipWhile(bool (*matches)(char)) {
+        const auto end = std::ranges::find_if_not(rest_, matches);
+        const auto count = static_cast<std::size_t>(end - rest_.begin());
+        rest_.remove_prefix(count);
+        return count;
+    }
+
+    std::string_view rest_;
+    int depth_ = 0;
+    int deepest_ = 0;
+};
 
 } // namespace
 
@@ -237,7 +350,9 @@ void locateConfigFile(const std::filesystem::path& folder) {
 void loadConfigFile(std::istream& file) {
     try {
         const std::string xml(std::istreambuf_iterator<char>(file), {});
-        if (countOpeningTags(xml) > kMostOpeningTags) {
+        if (NestingScan(xml).deepest() > kDeepestNesting) {
+            traceWarning("TLOpen; XML file %s ignored: its elements nest deeper than %d", kConfigFileName,
+                         kDeepestNesting);
             return;
         }
         std::istringstream text(xml);

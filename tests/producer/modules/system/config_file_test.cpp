@@ -2,10 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cstdarg>
 #include <locale>
 #include <sstream>
 
+#include "platform/text.h"
 #include "settings/settings.h"
+#include "trace/trace.h"
 
 namespace kelcam2 {
 namespace {
@@ -165,6 +169,81 @@ TEST(ConfigFile, AMalformedOrEndlesslyNestedFileChangesNothing) {
           std::string("plain text"), std::string("<"), nested}) {
         load(xml);
         EXPECT_EQ(settings.streamChannelSendInterval, 77U) << xml.substr(0, 20);
+    }
+}
+
+// Records the lines that the reader traces, and keeps the send interval that the tests use as a probe.
+class ConfigFileRefusal : public testing::Test {
+protected:
+    ConfigFileRefusal() { lines().clear(); }
+    ~ConfigFileRefusal() override {
+        traceCallback = previousCallback_;
+        settings.streamChannelSendInterval = previousInterval_;
+    }
+
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> recorded;
+        return recorded;
+    }
+
+    // The interval that the file sets, or 77 when it is refused.
+    static std::uint32_t intervalAfterLoading(const std::string& xml) {
+        settings.streamChannelSendInterval = 77;
+        load(xml);
+        return settings.streamChannelSendInterval;
+    }
+
+private:
+    static void record(const char* /*module*/, int /*channel*/, int level, int /*userLevel*/,
+                       const char* format, ...) {
+        std::array<char, 512> line{};
+        std::va_list arguments;
+        va_start(arguments, format);
+        platform::printInto(line, format, arguments);
+        va_end(arguments);
+        lines().push_back(std::to_string(level) + " " + line.data());
+    }
+
+    TraceCallback previousCallback_ = traceCallback.exchange(record);
+    std::uint32_t previousInterval_ = settings.streamChannelSendInterval;
+};
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int time = 0; time < times; ++time) {
+        all += text;
+    }
+    return all;
+}
+
+TEST_F(ConfigFileRefusal, ALongFileIsReadAndOnlyOneThatNestsTooDeeplyIsRefusedWithAWarning) {
+    const std::string interval = element("GEV.StreamChannelSendInterval", "5");
+    // ConfigFile and this many levels of elements inside it.
+    const auto nestedBeside = [&](int levels) {
+        return "<ConfigFile>" + repeated("<a>", levels) + repeated("</a>", levels) + interval +
+               "</ConfigFile>";
+    };
+    const std::string refusal = "2 TLOpen; XML file ksysgige.xml ignored: its elements nest deeper than 400";
+    const struct {
+        std::string xml;
+        std::uint32_t interval;
+    } files[] = {
+        {"<?xml version=\"1.0\"?>\n<!-- <a><b> -->\n" +
+             element("ConfigFile",
+                     repeated("<Note>\n<!-- <x> --><![CDATA[<y>]]><Empty/></Note>", 500) + interval),
+         5},
+        {"<!DOCTYPE ConfigFile [<!ENTITY x \"<a>\">]>" +
+             element("ConfigFile", interval + repeated("<a/>", 500)),
+         5},
+        {nestedBeside(399), 5},
+        {nestedBeside(400), 77},
+        {repeated("<a b=\"/>\" c='</a>'>", 401), 77},
+    };
+    for (const auto& file : files) {
+        lines().clear();
+        EXPECT_EQ(intervalAfterLoading(file.xml), file.interval) << file.xml.substr(0, 80);
+        EXPECT_EQ(std::ranges::count(lines(), refusal), file.interval == 77 ? 1 : 0)
+            << file.xml.substr(0, 80);
     }
 }
 
