@@ -152,15 +152,17 @@ void CStream::closeChannel(FlushMode mode) {
 }
 
 // To the consumer the stream stays grabbing throughout, unless it cannot be started again.
-void CStream::interruptAcquisition(const std::function<void()>& meanwhile) {
+GC_ERROR CStream::interruptAcquisition(const std::function<void()>& meanwhile) {
     closeChannel(FlushMode::Requeue);
     parent_.setTLParamsLocked(channel_, false);
     meanwhile();
     if (const std::uint64_t outstanding = outstandingBlocks(*handler_); outstanding > 0) {
-        grabbing_ = startAcquisition(outstanding) == GC_ERR_SUCCESS;
-    } else {
-        parent_.setTLParamsLocked(channel_, true);
+        const GC_ERROR result = startAcquisition(outstanding);
+        grabbing_ = result == GC_ERR_SUCCESS;
+        return result;
     }
+    parent_.setTLParamsLocked(channel_, true);
+    return GC_ERR_SUCCESS;
 }
 
 EvisionStatus CStream::changePacketSize(std::uint32_t size, const std::function<EvisionStatus()>& write) {
@@ -180,13 +182,13 @@ EvisionStatus CStream::changePacketSize(std::uint32_t size, const std::function<
     return status;
 }
 
-void CStream::purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) {
+GC_ERROR CStream::purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) {
     // The older driver goes on writing into the buffers that it was given until its stream is closed.
     if (operation == ACQ_QUEUE_ALL_DISCARD && usesDriver(FilterDriver::Older)) {
-        interruptAcquisition(moveBuffers);
-    } else {
-        handler_->purgeBlocks(moveBuffers);
+        return interruptAcquisition(moveBuffers);
     }
+    handler_->purgeBlocks(moveBuffers);
+    return GC_ERR_SUCCESS;
 }
 
 void CStream::handleBlock(std::uint32_t bufferIndex) {

@@ -40,7 +40,7 @@ private:
     std::uint64_t getUnderrunCount() const override;
     std::uint64_t getStartedCount() const override;
     bool tellsWhenAcquiring() const override;
-    void purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) override;
+    GC_ERROR purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) override;
 
     // Opening and closing, under controlMutex_.
     void chooseDriverModel(EvisionDevice& client);
@@ -65,7 +65,7 @@ private:
     void prepareBuffers(std::uint32_t packetSize);
     void stopAcquisition(ACQ_STOP_FLAGS flags);
     void closeChannel(FlushMode mode);
-    void interruptAcquisition(const std::function<void()>& meanwhile);
+    GC_ERROR interruptAcquisition(const std::function<void()>& meanwhile);
     void handleBlock(std::uint32_t bufferIndex);
 
     // The port.

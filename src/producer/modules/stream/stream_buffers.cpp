@@ -99,7 +99,11 @@ GC_ERROR CStreamBase::DSFlushQueue(ACQ_QUEUE_TYPE operation) {
     }
     const std::lock_guard control(controlMutex_);
     if (grabbing_ && operation != ACQ_QUEUE_UNQUEUED_TO_INPUT) {
-        purge(operation, [this, operation] { moveBuffers(operation); });
+        if (const GC_ERROR result = purge(operation, [this, operation] { moveBuffers(operation); });
+            result != GC_ERR_SUCCESS) {
+            return fail(result, "DSFlushQueue",
+                        "The acquisition could not be started again after the flush, and has stopped");
+        }
     } else {
         moveBuffers(operation);
     }

@@ -68,6 +68,26 @@ TEST_F(FilterDriver, TheOlderDriverKeepsNoBufferThatAFlushGaveBack) {
     EXPECT_TRUE(receives(grabber, 3));
 }
 
+TEST_F(FilterDriver, ADiscardThatCannotStartTheOlderDriverAgainFailsAndLeavesTheStreamStopped) {
+    const StandInDriver driver(DriverKind::Older, folder().path());
+    const Grabber grabber = prepare(camera_, 2);
+    start(grabber);
+    ASSERT_TRUE(receives(grabber, 1));
+
+    camera_.inject({.kind = cam::Fault::Refuse,
+                    .opcode = cam::kWriteReg,
+                    .address = cam::kStreamDestination,
+                    .status = cam::kAccessDenied});
+    EXPECT_TRUE(failed(DSFlushQueue(grabber.stream, ACQ_QUEUE_ALL_DISCARD), GC_ERR_ACCESS_DENIED,
+                       "The acquisition could not be started again after the flush, and has stopped"));
+    EXPECT_FALSE(streamInfo<bool8_t>(grabber, STREAM_INFO_IS_GRABBING));
+    EXPECT_EQ(streamInfo(grabber, STREAM_INFO_NUM_QUEUED), 0U);
+
+    flush(grabber, ACQ_QUEUE_UNQUEUED_TO_INPUT);
+    start(grabber);
+    EXPECT_TRUE(receives(grabber, 2));
+}
+
 TEST_F(FilterDriver, WithTheOlderDriverTheStatisticsComeFromTheDeliveredBlocks) {
     StandInDriver driver(DriverKind::Older, folder().path());
     driver.change([](DriverBehaviour& behaviour) { behaviour.resendRequests = 2; });
