@@ -52,7 +52,7 @@ GC_ERROR CStream::startAcquisition(std::uint64_t count) {
     if (const GC_ERROR result = openChannel(); result != GC_ERR_SUCCESS) {
         return result;
     }
-    prepareBuffers(readPacketSizeInUse());
+    prepareBuffers(adoptCamerasPacketSize());
     parent_.setTLParamsLocked(channel_, true);
     handler_->setDeliveredCount(0);
     handler_->setAcquireLimit(count);
@@ -87,9 +87,10 @@ GC_ERROR CStream::openChannel() {
     return GC_ERR_SUCCESS;
 }
 
-// The camera may have rounded the size that it was given, or been given another one behind the stream's
-// back. It is asked once the channel is open, since no packet size test touches the register from then on.
-std::uint32_t CStream::readPacketSizeInUse() {
+// Asks the camera for its packet size, which it may have rounded or been given behind the stream's back,
+// makes a usable one the configured size, and answers the size for the blocks. It asks once the channel is
+// open, since no packet size test touches the register from then on.
+std::uint32_t CStream::adoptCamerasPacketSize() {
     if (socketType() == SocketType::Test) {
         return kTestStreamPacketSize;
     }

@@ -61,7 +61,7 @@ private:
     // Acquiring, under controlMutex_ except for the delivery.
     GC_ERROR startAcquisition(std::uint64_t count);
     GC_ERROR openChannel();
-    std::uint32_t readPacketSizeInUse();
+    std::uint32_t adoptCamerasPacketSize();
     void prepareBuffers(std::uint32_t packetSize);
     void stopAcquisition(ACQ_STOP_FLAGS flags);
     void closeChannel(FlushMode mode);
