@@ -82,6 +82,10 @@ std::error_code LogFiles::rotate(int count) const {
     return error;
 }
 
+void LogFiles::startAnew(std::string_view text) const {
+    std::ofstream(log_, std::ios::trunc) << text;
+}
+
 // A part that could not be packed moves like an archive, and is packed later under its new number.
 void LogFiles::shiftParts(int count) const {
     int free = std::min(count + 1, kMaxParts);

@@ -31,6 +31,8 @@ public:
     // Makes the log part 1 and begins a new log; after a failure the log is untouched. The parts up to
     // the count move up by one number, and further ones only where they are in the way.
     std::error_code rotate(int count) const;
+    // Empties the log, which then begins with the text.
+    void startAnew(std::string_view text) const;
 
 private:
     void removePart(int number) const;

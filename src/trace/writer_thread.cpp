@@ -17,6 +17,8 @@ using kelcam2::platform::pathToText;
 constexpr std::size_t kMaxQueuedLines = 100'000;
 constexpr std::size_t kMaxLinesPerPass = 1000;
 constexpr std::chrono::milliseconds kRetryInterval{50};
+// A log that cannot be moved keeps its lines up to this many parts' size, and then starts anew.
+constexpr std::uintmax_t kMostPartsInUnmovedLog = 2;
 
 std::string openFailureText(const LogFiles& files) {
     return "fopen() failed for file:" + pathToText(files.log()) + "\n\n";
@@ -144,8 +146,16 @@ void CDbgTraceThread::rotateIfDue(const Target& target) {
         rotationFailed_ = false;
         partCount_ = std::min(partCount_ + 1, kMaxParts);
         compressor_.pack(target.files);
-    } else if (!std::exchange(rotationFailed_, true)) {
+        return;
+    }
+    if (!std::exchange(rotationFailed_, true)) {
         addLine("0; shared; DBG; Trace; Thread; Rename of trace file failed - " + error.message() + "\n");
+    }
+    if (const std::uintmax_t limit = kMostPartsInUnmovedLog * target.maxPartBytes; size > limit) {
+        target.files.startAnew(formatString(
+            "0; shared; Wrn; Trace; Thread; Trace file started anew: it could not be renamed, and had grown "
+            "beyond %llu MiB\n",
+            limit / kBytesPerMiB));
     }
 }
 

@@ -135,6 +135,26 @@ TEST_F(Writer, KeepsALogThatCannotBeMovedAndRotatesItLater) {
     EXPECT_TRUE(unzip("t.002.log.zip") == older);
 }
 
+TEST_F(Writer, StartsALogThatCannotBeMovedAnewOnceItHoldsTwoParts) {
+    useLog("t.log");
+    ASSERT_TRUE(writer.start());
+    create_directory(folder / "t.001.log");
+    writer.addLine(std::string(kMiB + 1, 'a'));
+    const std::string report = "0; shared; DBG; Trace; Thread; Rename of trace file failed - File exists\n";
+    ASSERT_TRUE(eventually([&] {
+        writer.addLine("");
+        return read("t.log").ends_with(report);
+    }));
+
+    writer.addLine(std::string(kMiB, 'b'));
+    const std::string notice =
+        "0; shared; Wrn; Trace; Thread; Trace file started anew: it could not be renamed, and had grown beyond "
+        "2 MiB\n";
+    ASSERT_TRUE(comesToHold("t.log", notice));
+    writeAndWait("after\n");
+    EXPECT_EQ(read("t.log"), notice + "after\n");
+}
+
 TEST_F(Writer, DeletesAsManyOldPartsAsTheVolumeHasRoomFor) {
     mountVolume("v", 51);
     shell("cd v; touch t.001.log t.016.log.zip t.017.log.zip");
