@@ -249,7 +249,9 @@ private:
         if (take("<![CDATA[")) {
             return skipPast("]]>");
         }
-        if (rest_.starts_with("<!DOCTYPE") && rest_.size() > 9 && isBlank(rest_[9])) {
+        if (constexpr std::string_view kDocumentType = "<!DOCTYPE"; rest_.starts_with(kDocumentType) &&
+                                                                    rest_.size() > kDocumentType.size() &&
+                                                                    isBlank(rest_[kDocumentType.size()])) {
             return skipDocumentType();
         }
         if (take("<!")) {
@@ -301,7 +303,11 @@ private:
                 rest_.remove_prefix(1);
                 return true;
             }
-            brackets += c == '[' ? 1 : c == ']' && brackets > 0 ? -1 : 0;
+            if (c == '[') {
+                ++brackets;
+            } else if (c == ']' && brackets > 0) {
+                --brackets;
+            }
         }
         return false;
     }
