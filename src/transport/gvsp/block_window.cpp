@@ -12,13 +12,13 @@ bool BlockWindow::mayJumpBackTo(std::uint64_t id) const {
     if (hasExtendedIds() && oldest_ - id > kLongestGap) {
         return true;
     }
-    return jumpedFrom_ &&
-           distance(*jumpedFrom_, id) < std::min(distance(*jumpedFrom_, jumpedTo_), kLongestGap + 1);
+    return lastJump_ && distance(lastJump_->from, id) <
+                            std::min(distance(lastJump_->from, lastJump_->to), kLongestGap + 1);
 }
 
 // As a jump it can be undone: the block may be the rest of an old one, from a camera that then starts at 1.
 void BlockWindow::allowForContinuedIds(std::uint64_t id) {
-    if (!hadBlock_ && !jumpedFrom_ && lastBeforeRestart_ && id >= *lastBeforeRestart_) {
+    if (!hadBlock_ && !lastJump_ && lastBeforeRestart_ && id >= *lastBeforeRestart_) {
         jumpTo(id);
     }
 }
@@ -27,23 +27,20 @@ BlockEntry& BlockWindow::createBlockEntry() {
     BlockEntry& entry = entries_.emplace_back(empty() ? oldest_ : after(entries_.back().id));
     ++size_;
     hadBlock_ = true;
-    if (entry.id != jumpedTo_) {
-        jumpedFrom_.reset();
+    if (lastJump_ && entry.id != lastJump_->to) {
+        lastJump_.reset();
     }
     return entry;
 }
 
-std::size_t BlockWindow::markPreviousBlocksDropped(const BlockEntry& entry) {
-    std::size_t skipped = 0;
+void BlockWindow::markPreviousBlocksDropped(const BlockEntry& entry) {
     for (std::size_t index = distance(oldest_, entry.id); index > 0; --index) {
         BlockEntry& earlier = entries_[index - 1];
         if (earlier.state != BlockEntry::State::Missing) {
             break;
         }
         earlier.state = BlockEntry::State::Skipped;
-        ++skipped;
     }
-    return skipped;
 }
 
 void BlockWindow::removeOldest() {
@@ -67,14 +64,13 @@ void BlockWindow::restart() {
     oldest_ = kFirstId;
     cameRound_ = false;
     hadBlock_ = false;
-    jumpedFrom_.reset();
+    lastJump_.reset();
 }
 
 std::uint64_t BlockWindow::jumpTo(std::uint64_t id) {
     clear();
     const std::uint64_t leap = distance(oldest_, id);
-    jumpedFrom_ = oldest_;
-    jumpedTo_ = id;
+    lastJump_ = Jump{.from = oldest_, .to = id};
     oldest_ = id;
     return hadBlock_ && leap <= kSize ? leap : 0;
 }

@@ -33,6 +33,14 @@ struct BlockEntry {
     RequestedRanges requested;
 };
 
+// Where a block id lies from the window, nearest first.
+enum class Reach : std::uint8_t {
+    Near, // in the window, or after it with at most kLongestUnprovenGap blocks between
+    Gap,  // after it with at most kLongestGap blocks between, which count as lost once the leap is believed
+    Jump, // farther, or where the stream was before it jumped: the window moves once the jump is believed
+    Outside, // late, or of no block that the stream can have
+};
+
 class BlockWindow {
 public:
     // The most blocks that stay in the window, and how far back a 16-bit id counts as a late one.
@@ -49,21 +57,16 @@ public:
         lastId_ = extended ? std::numeric_limits<std::uint64_t>::max() : gvsp::kLastStandardBlockId;
     }
 
-    // False for the id of a block that has left the window.
-    bool accepts(std::uint64_t id) const {
-        if (hasExtendedIds()) {
-            const bool lateAcrossWrap = cameRound_ && id - oldest_ > lastId_ - kLongestGap;
-            return id >= oldest_ && !lateAcrossWrap;
+    Reach reachOf(std::uint64_t id) const {
+        if (!accepts(id)) [[unlikely]] {
+            return mayJumpBackTo(id) ? Reach::Jump : Reach::Outside;
         }
-        if (oldest_ > kSize) {
-            return id >= oldest_ || id < oldest_ - kSize;
+        const std::uint64_t index = distance(oldest_, id);
+        if (index <= size_ + kLongestUnprovenGap) [[likely]] {
+            return Reach::Near;
         }
-        return id >= oldest_ && id < oldest_ + lastId_ - kSize; // the late ids reach back across the wrap
+        return index <= size_ + kLongestGap ? Reach::Gap : Reach::Jump;
     }
-    // In the window, or after it with at most this many blocks between.
-    bool isWithin(std::uint64_t gap, std::uint64_t id) const { return distance(oldest_, id) <= size_ + gap; }
-    // Whether an id that is not accepted may mean that the window is in the wrong place.
-    bool mayJumpBackTo(std::uint64_t id) const;
 
     // Null for an id outside the window.
     BlockEntry* find(std::uint64_t id) {
@@ -79,8 +82,8 @@ public:
     void allowForContinuedIds(std::uint64_t id);
     // Appends the next id as Missing.
     BlockEntry& createBlockEntry();
-    // Marks the Missing blocks right before this one as Skipped and answers how many they are.
-    std::size_t markPreviousBlocksDropped(const BlockEntry& entry);
+    // Marks the Missing blocks right before this one as Skipped.
+    void markPreviousBlocksDropped(const BlockEntry& entry);
 
     // Blocks that leave without a hand-over requeue their buffers.
     void removeOldest();
@@ -100,11 +103,30 @@ public:
 private:
     static constexpr std::uint64_t kFirstId = 1;
 
+    struct Jump {
+        std::uint64_t from; // the id that was expected before it
+        std::uint64_t to;
+    };
+
     bool hasExtendedIds() const { return lastId_ != gvsp::kLastStandardBlockId; }
     std::uint64_t after(std::uint64_t id) const { return id == lastId_ ? kFirstId : id + 1; }
     std::uint64_t distance(std::uint64_t from, std::uint64_t to) const {
         return to >= from ? to - from : to - from + lastId_;
     }
+
+    // False for the id of a block that has left the window.
+    bool accepts(std::uint64_t id) const {
+        if (hasExtendedIds()) {
+            const bool lateAcrossWrap = cameRound_ && id - oldest_ > lastId_ - kLongestGap;
+            return id >= oldest_ && !lateAcrossWrap;
+        }
+        if (oldest_ > kSize) {
+            return id >= oldest_ || id < oldest_ - kSize;
+        }
+        return id >= oldest_ && id < oldest_ + lastId_ - kSize; // the late ids reach back across the wrap
+    }
+    // Whether an id that is not accepted may mean that the window is in the wrong place.
+    bool mayJumpBackTo(std::uint64_t id) const;
 
     std::deque<BlockEntry> entries_;
     std::size_t size_ = 0; // of entries_, which would work it out anew for every packet
@@ -113,10 +135,7 @@ private:
     bool cameRound_ = false;          // the last id has left the window
     bool hadBlock_ = false;
     std::optional<std::uint64_t> lastBeforeRestart_;
-
-    // The id that was expected before the last jump, until a second block has borne the jump out.
-    std::optional<std::uint64_t> jumpedFrom_;
-    std::uint64_t jumpedTo_ = 0;
+    std::optional<Jump> lastJump_; // until a second block has borne it out
 };
 
 } // namespace kelcam2

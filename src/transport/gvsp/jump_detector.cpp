@@ -4,14 +4,15 @@
 
 namespace kelcam2 {
 
-bool JumpDetector::hold(std::uint64_t blockId, Bytes datagram) {
+std::size_t JumpDetector::hold(std::uint64_t blockId, Bytes datagram) {
     const bool continues = blockId >= firstBlockId_ && blockId - firstBlockId_ <= BlockWindow::kLongestGap;
-    if (count_ == 0 || count_ == kProof || !continues) {
-        count_ = 0;
+    const std::size_t letGo = continues && !isBorneOut() ? 0 : forget();
+    if (count_ == 0) {
         firstBlockId_ = blockId;
     }
     held_[count_].assign(datagram.begin(), datagram.end());
-    return ++count_ == kProof;
+    ++count_;
+    return letGo;
 }
 
 } // namespace kelcam2

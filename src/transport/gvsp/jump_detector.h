@@ -1,10 +1,11 @@
-// Tells a stream whose block ids have jumped from a stray packet. Packets away from the window are held
-// back, and only a few of them in a row, with nothing of the old stream between, move the window.
+// Tells a stream whose block ids have jumped from a stray packet. Packets of a leap are held back, and only
+// a few of them in a row, with no fresh packet of the old stream between, bear the leap out.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "transport/bytes.h"
@@ -13,11 +14,14 @@ namespace kelcam2 {
 
 class JumpDetector {
 public:
-    // Keeps a copy. True when that was the packet that proves the jump.
-    bool hold(std::uint64_t blockId, Bytes datagram);
+    // Keeps a copy. Packets held before that it does not continue are let go first, and the answer is
+    // how many they were.
+    std::size_t hold(std::uint64_t blockId, Bytes datagram);
+    bool isBorneOut() const { return count_ == kProof; }
 
-    // The old stream goes on, or the held packets have been dealt with.
-    void forget() { count_ = 0; }
+    bool isHolding() const { return count_ != 0; }
+    // Lets the held packets go, and answers how many they were.
+    std::size_t forget() { return std::exchange(count_, 0); }
 
     std::uint64_t firstBlockId() const { return firstBlockId_; }
     std::span<const std::vector<std::uint8_t>> heldPackets() const { return {held_.data(), count_}; }

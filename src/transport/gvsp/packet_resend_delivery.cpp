@@ -43,6 +43,8 @@ void EvisionPacketResendHandler::deliverBlocks(std::size_t mostToKeep) {
             deliverFinished(*entry.assembly);
         } else if (entry.state == BlockEntry::State::Underrun) {
             statistics_.add(DataBlockDroppedBufferUnderrun);
+        } else if (entry.state == BlockEntry::State::Missing) {
+            statistics_.add(DataBlockMissing);
         }
         statistics_.raiseTo(MaxHostDataBlockWindowSize, window_.size() - 1);
         window_.removeOldest();
@@ -87,7 +89,12 @@ void EvisionPacketResendHandler::deliverPending() {
 
 void EvisionPacketResendHandler::dropPending() {
     countdown_.cancel();
-    jump_.forget();
+    forgetJump();
+    for (const BlockEntry& entry : window_) {
+        if (entry.state == BlockEntry::State::Missing) {
+            statistics_.add(DataBlockMissing);
+        }
+    }
     window_.clear();
 }
 

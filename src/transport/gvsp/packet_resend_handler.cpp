@@ -29,8 +29,8 @@ void EvisionPacketResendHandler::processPacket(Bytes datagram) {
     }
 
     const std::uint64_t id = packet->blockId;
-    const bool accepted = window_.accepts(id);
-    if (!accepted && !window_.mayJumpBackTo(id)) {
+    const Reach reach = window_.reachOf(id);
+    if (reach == Reach::Outside) {
         statistics_.add(PacketOutsideHostDataBlockWindowSize);
     } else if (settings.packetDropperEnable && shouldDropPacket(id, packet->packetId)) {
         return;
@@ -38,8 +38,10 @@ void EvisionPacketResendHandler::processPacket(Bytes datagram) {
         statistics_.add(PacketReceiveIncomplete);
     } else if (id == gvsp::kTestBlockId) {
         statistics_.add(DataBlockTestDBReceived);
-    } else if (accepted && window_.isWithin(BlockWindow::kLongestUnprovenGap, id)) [[likely]] {
-        jump_.forget();
+    } else if (reach == Reach::Near) [[likely]] {
+        if (jump_.isHolding() && isFresh(*packet)) [[unlikely]] {
+            forgetJump(); // the old stream goes on
+        }
         placePacket(*packet);
     } else {
         considerJump(*packet, datagram);
@@ -84,28 +86,42 @@ bool EvisionPacketResendHandler::matchesIdMode(const GvspPacket& packet) {
     return true;
 }
 
+// A packet that was asked for, or that says it was sent again, shows nothing of where the camera is now.
+bool EvisionPacketResendHandler::isFresh(const GvspPacket& packet) {
+    if (judgePacket(packet).counter != PacketStatusSuccess) {
+        return false;
+    }
+    const BlockEntry* const entry = window_.find(packet.blockId);
+    return entry == nullptr || !entry->requested.isRequested(packet.packetId);
+}
+
+// A held packet counts as outside the window once it is let go. It is placed when the leap is believed.
 void EvisionPacketResendHandler::considerJump(const GvspPacket& packet, Bytes datagram) {
-    statistics_.add(PacketOutsideHostDataBlockWindowSize);
-    // An answer to a resend request says nothing about where the camera is now.
-    const bool isFresh = judgePacket(packet).counter == PacketStatusSuccess;
-    if (!isFresh || !jump_.hold(packet.blockId, datagram)) {
+    if (!isFresh(packet)) {
+        statistics_.add(PacketOutsideHostDataBlockWindowSize);
         return;
     }
-    const auto isInReach = [this](std::uint64_t id) {
-        return window_.accepts(id) && window_.isWithin(BlockWindow::kLongestGap, id);
-    };
-    if (!isInReach(jump_.firstBlockId())) {
+    statistics_.add(PacketOutsideHostDataBlockWindowSize, jump_.hold(packet.blockId, datagram));
+    if (!jump_.isBorneOut()) {
+        return;
+    }
+    if (window_.reachOf(jump_.firstBlockId()) == Reach::Jump) {
         deliverBlocks(0);
         statistics_.add(DataBlockMissing, window_.jumpTo(jump_.firstBlockId()));
     }
     for (const auto& held : jump_.heldPackets()) {
         const auto heldPacket = parseGvspPacket(held);
-        if (heldPacket && isInReach(heldPacket->blockId)) {
-            statistics_.takeBack(PacketOutsideHostDataBlockWindowSize);
+        if (heldPacket && window_.reachOf(heldPacket->blockId) <= Reach::Gap) {
             placePacket(*heldPacket);
+        } else {
+            statistics_.add(PacketOutsideHostDataBlockWindowSize);
         }
     }
     jump_.forget();
+}
+
+void EvisionPacketResendHandler::forgetJump() {
+    statistics_.add(PacketOutsideHostDataBlockWindowSize, jump_.forget());
 }
 
 void EvisionPacketResendHandler::placePacket(const GvspPacket& packet) {
@@ -129,7 +145,7 @@ void EvisionPacketResendHandler::placePacket(const GvspPacket& packet) {
         discard(entry, isFirstPacket);
     }
     if ((packet.flags & gvsp::kFlagPreviousBlockDropped) != 0) {
-        statistics_.takeBack(DataBlockMissing, window_.markPreviousBlocksDropped(entry));
+        window_.markPreviousBlocksDropped(entry);
     }
 
     planner_.repeatDueRequests(window_);
@@ -163,16 +179,12 @@ BlockEntry& EvisionPacketResendHandler::extendWindowTo(std::uint64_t blockId) {
     BlockEntry* newest = nullptr;
     do {
         newest = &window_.createBlockEntry();
-        statistics_.add(DataBlockMissing);
     } while (newest->id != blockId);
     statistics_.raiseTo(MaxHostDataBlockWindowSize, window_.size() - 1);
     return *newest;
 }
 
 void EvisionPacketResendHandler::startBlock(BlockEntry& entry) {
-    if (entry.state == State::Missing) {
-        statistics_.takeBack(DataBlockMissing);
-    }
     countdown_.restart();
     entry.state = State::Underrun; // also when the assembly finds no memory
     EvisionBlock* const buffer = takeQueuedBuffer();

@@ -53,7 +53,9 @@ public:
 private:
     // The way of a packet, in packet_resend_handler.cpp.
     bool matchesIdMode(const GvspPacket& packet);
+    bool isFresh(const GvspPacket& packet);
     void considerJump(const GvspPacket& packet, Bytes datagram);
+    void forgetJump();
     void placePacket(const GvspPacket& packet);
     std::optional<PacketMeaning> classifyStatus(const GvspPacket& packet, const BlockEntry* entry);
     BlockEntry& extendWindowTo(std::uint64_t blockId);

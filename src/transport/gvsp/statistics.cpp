@@ -15,11 +15,6 @@ std::uint64_t Statistics::get(Statistic which) const {
     return resetPending_ ? valueAfterReset(which) : values_[static_cast<std::size_t>(which)].load(kRelaxed);
 }
 
-void Statistics::takeBack(Statistic which, std::uint64_t amount) {
-    auto& current = counter(which);
-    current.store(std::max(current.load(kRelaxed), amount) - amount, kRelaxed);
-}
-
 void Statistics::raiseTo(Statistic which, std::uint64_t value) {
     auto& current = counter(which);
     current.store(std::max(current.load(kRelaxed), value), kRelaxed);

@@ -56,7 +56,8 @@ enum class Statistic : std::uint8_t {
     Count
 };
 
-// One thread at a time counts, with plain loads and stores. Any thread may read or reset meanwhile.
+// One thread at a time counts, with plain loads and stores. Any thread may read or reset meanwhile, so an
+// outcome is counted only once it is final: a reader would see any step that is later undone.
 class Statistics {
 public:
     std::uint64_t get(Statistic which) const;
@@ -69,8 +70,6 @@ public:
         auto& value = counter(which);
         value.store(value.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
     }
-    // Stops at zero, since a reset may have come after the increment that this undoes.
-    void takeBack(Statistic which, std::uint64_t amount = 1);
     void raiseTo(Statistic which, std::uint64_t value);
     void lowerTo(Statistic which, std::uint64_t value);
 

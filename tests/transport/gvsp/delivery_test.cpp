@@ -92,6 +92,37 @@ TEST(Delivery, AnUnderrunIsCountedOnceAndSurvivesAResetOfTheStatistics) {
     }
 }
 
+TEST(Delivery, APollBetweenTwoPacketsSeesOnlyCountsThatStay) {
+    HandlerRig rig({.bufferSizes = std::vector<std::uint32_t>(8, 150)});
+    StatisticsPoll statistics(rig);
+    const auto sendPolled = [&](std::uint64_t blockId, std::vector<std::uint32_t> packetIds) {
+        for (const std::uint32_t id : packetIds) {
+            rig.send(blockId, {id});
+            statistics.poll();
+        }
+    };
+    const std::vector<std::uint32_t> whole{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    // Block 2 is lost but asked for once block 3 is under way, and the leap past 4 to 6 is held back
+    // until three packets of block 7 bear it out.
+    sendPolled(1, whole);
+    sendPolled(3, whole);
+    sendPolled(7, whole);
+    fallSilent(rig);
+    statistics.poll();
+    EXPECT_EQ(delivered(rig), (Blocks{complete(1), incomplete(2), complete(3), incomplete(4), incomplete(5),
+                                      incomplete(6), complete(7)}));
+    EXPECT_EQ(rig.count(PacketOutsideHostDataBlockWindowSize), 0U);
+    EXPECT_EQ(rig.count(DataBlockMissing), 0U);
+
+    // Block 8 is still missing when the stop comes, and only then is it counted.
+    sendPolled(9, {0});
+    EXPECT_EQ(rig.count(DataBlockMissing), 0U);
+    rig.handler().flushBlocks(FlushMode::Requeue);
+    statistics.poll();
+    EXPECT_EQ(rig.count(DataBlockMissing), 1U);
+    EXPECT_EQ(statistics.wentBack(), "");
+}
+
 TEST(Delivery, HostThreadsAndTheTimerMayInterfereWithARunningStream) {
     ResendTimer::start();
     HandlerRig rig({.layout = kExtended, .hostTimeoutMs = 1});

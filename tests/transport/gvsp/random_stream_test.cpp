@@ -21,7 +21,9 @@ struct Faults {
 class FaultyStream {
 public:
     FaultyStream(HandlerRig& rig, std::mt19937& random, std::uint64_t firstId)
-        : rig_(rig), random_(random), nextId_(firstId) {}
+        : rig_(rig), random_(random), nextId_(firstId), statistics_(rig) {}
+
+    const std::string& statisticWentBack() const { return statistics_.wentBack(); }
 
     void sendBlocks(int blocks, const Faults& faults) {
         faults_ = faults;
@@ -68,11 +70,14 @@ private:
     void arrive(std::size_t leftInFlight) {
         for (; wire_.size() > leftInFlight; wire_.pop_front()) {
             rig_.send(wire_.front());
+            statistics_.poll();
             if (happens(faults_.stray)) {
                 rig_.send(nextId_ + 1000 + random_() % 50000, {1});
+                statistics_.poll();
             }
             if (happens(faults_.interruption)) {
                 interrupt();
+                statistics_.poll();
             }
             if (!happens(faults_.slowConsumer)) {
                 rig_.requeueDelivered();
@@ -98,6 +103,7 @@ private:
     std::uint64_t nextId_;
     Faults faults_;
     std::deque<StreamPacket> wire_;
+    StatisticsPoll statistics_;
 };
 
 void expectRisingIds(const Blocks& blocks) {
@@ -139,6 +145,7 @@ TEST(RandomStream, NoFaultBreaksTheHandlersPromises) {
         }
         stream.sendBlocks(100, {});
         expectRisingIds(delivered(rig));
+        EXPECT_EQ(stream.statisticWentBack(), "");
 
         stream.sendBlocks(10, {});
         EXPECT_THAT(delivered(rig),

@@ -49,7 +49,7 @@ TEST(Resend, ALaterBlockBringsRequestsForLostEndsAndWholeBlocks) {
     rig.sendBlock(1, {9, 10, 11});
     rig.send(3, {0, 1});
     EXPECT_EQ(rig.takeRequests(), Requests{});
-    EXPECT_EQ(rig.count(DataBlockMissing), 1U);
+    EXPECT_EQ(rig.count(DataBlockMissing), 0U); // block 2 may still come
     rig.sendBlock(3, {0, 1});
     EXPECT_EQ(rig.takeRequests(), (Requests{{1, 9, kToTheEnd}, {2, 0, kToTheEnd}}));
     EXPECT_EQ(rig.count(DataBlockMissing), 0U);

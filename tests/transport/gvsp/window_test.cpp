@@ -110,6 +110,27 @@ TEST(Window, SeveralBlocksLostInARowAreAskedFor) {
     EXPECT_EQ(rig.count(PacketOutsideHostDataBlockWindowSize), 0U);
 }
 
+TEST(Window, AnswersAmongTheFirstPacketsOfALeapCostItNothing) {
+    struct Case {
+        bool extendedIds;
+        bool plainAnswer; // some cameras answer with the status of a fresh packet
+    };
+    for (const Case& each : std::vector<Case>{{false, false}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(testing::Message() << each.extendedIds << each.plainAnswer);
+        HandlerRig rig({.layout = {.extendedIds = each.extendedIds}});
+        rig.sendBlock(1, {5});
+        EXPECT_EQ(rig.takeRequests(), (Requests{{1, 5, 5}}));
+
+        // Blocks 2 to 4 are lost, and the answer comes while the camera is at block 5.
+        rig.send(5, {0, 1});
+        rig.send(each.plainAnswer ? rig.packet(1, 5) : rig.packet(1, 5).resent());
+        rig.sendBlock(5, {0, 1});
+        EXPECT_EQ(delivered(rig), Blocks{complete(1)});
+        EXPECT_EQ(rig.takeRequests(), (Requests{{2, 0, kToTheEnd}, {3, 0, kToTheEnd}, {4, 0, kToTheEnd}}));
+        EXPECT_EQ(rig.count(PacketOutsideHostDataBlockWindowSize), 0U);
+    }
+}
+
 TEST(Window, ANewAcquisitionMayCountOnOrStartAgainAfterTheRestOfAnOldBlock) {
     for (const bool countsOn : {true, false}) {
         SCOPED_TRACE(countsOn);
