@@ -83,7 +83,7 @@ bool EvisionPacketDropper::IdFilter::matches(std::uint64_t id) const {
     return !usedUp && (id & requiredBits) == requiredBits && (id & ~(requiredBits | optionalBits)) == 0;
 }
 
-bool EvisionPacketDropper::IdFilter::countMatch() {
+bool EvisionPacketDropper::IdFilter::countMatchAndSpare() {
     if (count == 0 || ++matched < count || !wraps) {
         return false;
     }
@@ -109,7 +109,7 @@ bool EvisionPacketDropper::drop(std::uint64_t blockId, std::uint64_t packetId) {
     bool dropped = false;
     for (DropRule& rule : rules_) {
         if (rule.block.matches(blockId) && rule.packet.matches(packetId)) {
-            if (rule.block.countMatch() || rule.packet.countMatch()) {
+            if (rule.block.countMatchAndSpare() || rule.packet.countMatchAndSpare()) {
                 break;
             }
             dropped = true;

@@ -24,8 +24,8 @@ public:
         std::uint64_t matched = 0;
 
         bool matches(std::uint64_t id) const;
-        // True when this match is the spared one.
-        bool countMatch();
+        // Counts a match. True when it is the one that the count spares, which starts the count again.
+        bool countMatchAndSpare();
     };
 
     struct DropRule {
