@@ -113,9 +113,9 @@ void StreamChannel::receivePackets() {
         const milliseconds timeout = std::max(milliseconds(handler_->getReceiveTimeout()), kShortestWait);
         const bool received = socket_->recv(timeout, datagram) == EV_OK;
         if (received) {
-            if (datagram.sender.address == camera) {
-                handler_->processPacket(datagram.bytes);
-            }
+            // One from another address counts as a receive that brought nothing, so that the statistics
+            // show why a camera that streams from there gives no image.
+            handler_->processPacket(datagram.sender.address == camera ? datagram.bytes : Bytes{});
         } else if (!stopping_) {
             handler_->processPacket({});
             paceEmptyReceives();

@@ -47,7 +47,7 @@ public:
     virtual void reset() {}
     // Locks. Detaching sets an empty context; once that returns, the old sender is not used again.
     virtual void setContext(const StreamContext& /*context*/) {}
-    // Locks. One datagram from the camera, or an empty span after a receive that brought none.
+    // Locks. One datagram from the camera, or an empty span after a receive that brought none of its own.
     virtual void processPacket(Bytes /*datagram*/) {}
     // Counts a finished buffer and hands it to the data stream.
     void deliverBuffer(std::uint32_t bufferIndex);

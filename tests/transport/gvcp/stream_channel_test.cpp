@@ -200,6 +200,18 @@ TEST_F(StreamChannelTest, OutlivesStrangersAndExceptionsAndDoesNotSpin) {
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms);
 }
 
+TEST_F(StreamChannelTest, ADatagramFromAnotherAddressCountsAsAReceiveThatBroughtNothing) {
+    handler_.setReceiveTimeout(600'000); // so that no wait ends empty
+    start(handler_);
+    for (int stray = 0; stray < 3; ++stray) {
+        TestNetwork().send({.to = channel(), .bytes = std::vector<std::uint8_t>(100)});
+    }
+    camera_.sendRaw({1, 2, 3});
+    EXPECT_TRUE(eventually([&] { return handler_.bytes == 3 && handler_.emptyCalls == 3; }));
+    EXPECT_EQ(device_->closeStreamChannel(0), EV_OK);
+    EXPECT_EQ(handler_.emptyCalls, 3U);
+}
+
 TEST_F(StreamChannelTest, SendsKeepAlivesWhetherOrNotPacketsCome) {
     settings.streamChannelSendInterval = 0;
     start(handler_);
