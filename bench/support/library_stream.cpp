@@ -2,11 +2,10 @@
 
 #include <future>
 
+#include "kelcam2/stream_registers.h"
+
 namespace kelcam2::bench {
 namespace {
-
-constexpr std::uint64_t kResendRetryThresholdRegister = 0x40181000;
-constexpr std::uint64_t kPacketReceiveCompleteRegister = 0x40260000;
 
 constexpr std::chrono::seconds kLongestSilence{5};
 
@@ -46,11 +45,11 @@ LibraryStream::~LibraryStream() {
 }
 
 void LibraryStream::setResendRetryThreshold(std::uint32_t packets) {
-    library_.write(stream_, kResendRetryThresholdRegister, packets);
+    library_.write(stream_, KELCAM2_DS_RESEND_RETRY_THRESHOLD, packets);
 }
 
 std::uint64_t LibraryStream::packetsStored() const {
-    return library_.read<std::uint64_t>(stream_, kPacketReceiveCompleteRegister);
+    return library_.read<std::uint64_t>(stream_, KELCAM2_DS_PACKET_RECEIVE_COMPLETE);
 }
 
 std::optional<LibraryStream::Image> LibraryStream::next() {

@@ -7,20 +7,25 @@
 #include <fstream>
 #include <vector>
 
+#include "kelcam2/stream_registers.h"
 #include "producer.h"
 
 namespace {
 
 // A real application finds features by name, through GenApi and the XML description that each port
-// serves. To do without GenApi, this one knows the addresses: the emulated camera's, and the stream's.
+// serves. To do without GenApi, this one knows the addresses: the emulated camera's here, and the
+// stream's from kelcam2/stream_registers.h.
 constexpr std::uint64_t kPayloadSize = 0xA00C;
 constexpr std::uint64_t kAcquisitionStart = 0xA014;
 constexpr std::uint64_t kAcquisitionStop = 0xA018;
 
 constexpr std::pair<const char*, std::uint64_t> kStatistics[] = {
-    {"DataBlockComplete", 0x401B0000},     {"DataBlockInComplete", 0x403F0000},
-    {"DataBlockMissing", 0x401C0000},      {"DataBlockDroppedBufferUnderrun", 0x401D0000},
-    {"PacketReceiveComplete", 0x40260000}, {"PacketResendReceive", 0x40240000},
+    {"DataBlockComplete", KELCAM2_DS_DATA_BLOCK_COMPLETE},
+    {"DataBlockInComplete", KELCAM2_DS_DATA_BLOCK_IN_COMPLETE},
+    {"DataBlockMissing", KELCAM2_DS_DATA_BLOCK_MISSING},
+    {"DataBlockDroppedBufferUnderrun", KELCAM2_DS_DATA_BLOCK_DROPPED_BUFFER_UNDERRUN},
+    {"PacketReceiveComplete", KELCAM2_DS_PACKET_RECEIVE_COMPLETE},
+    {"PacketResendReceive", KELCAM2_DS_PACKET_RESEND_RECEIVE},
 };
 
 constexpr int kSeconds = 3;

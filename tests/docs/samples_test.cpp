@@ -5,7 +5,6 @@ namespace kelcam2::test {
 namespace {
 
 constexpr std::uint64_t kControlChannelTimeout = 0x30170000;
-constexpr std::uint64_t kResendRetryThreshold = 0x40181000;
 
 using Samples = StreamTest;
 
@@ -16,13 +15,13 @@ TEST_F(Samples, ConfigureTheLibraryAndDropTwoPackets) {
     TestCamera camera;
     const Grabber grabber = prepare(camera, 2);
     EXPECT_EQ(read(grabber.device, kControlChannelTimeout), 1000U);
-    EXPECT_EQ(read(grabber.stream, kResendRetryThreshold), 1000U);
+    EXPECT_EQ(read(grabber.stream, KELCAM2_DS_RESEND_RETRY_THRESHOLD), 1000U);
 
     start(grabber);
     EXPECT_TRUE(receives(grabber, 3));
-    EXPECT_EQ(statistic(grabber, stream_port::kResentPackets), 1U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_PACKET_RESEND_RECEIVE), 1U);
 
-    write(grabber.stream, stream_port::kResendHostTimeout, 20);
+    write(grabber.stream, KELCAM2_DS_RESEND_HOST_TIMEOUT, 20);
     camera.sendImages(1);
     EXPECT_TRUE(flag(grabber, nextBuffer(grabber.event), BUFFER_INFO_IS_INCOMPLETE));
     EXPECT_EQ(DevClose(grabber.device), GC_ERR_SUCCESS);

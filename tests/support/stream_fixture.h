@@ -4,25 +4,10 @@
 #include <algorithm>
 #include <span>
 
+#include "kelcam2/stream_registers.h"
 #include "support/consumer_fixture.h"
 
 namespace kelcam2::test {
-
-namespace stream_port {
-
-inline constexpr std::uint64_t kDriverModel = 0x40060000;
-inline constexpr std::uint64_t kReset = 0x40100000;
-inline constexpr std::uint64_t kResendHostTimeout = 0x40182000;
-inline constexpr std::uint64_t kBlocksComplete = 0x401B0000;
-inline constexpr std::uint64_t kBlocksIncomplete = 0x403F0000;
-inline constexpr std::uint64_t kBlocksMissing = 0x401C0000;
-inline constexpr std::uint64_t kSingleResendRequests = 0x40230000;
-inline constexpr std::uint64_t kResentPackets = 0x40240000;
-inline constexpr std::uint64_t kPacketsComplete = 0x40260000;
-inline constexpr std::uint64_t kThroughput = 0x40380000;
-inline constexpr std::uint64_t kBitrate = 0x40450000;
-
-} // namespace stream_port
 
 // An open stream with its new-buffer event and its buffers.
 struct Grabber {
@@ -44,7 +29,7 @@ protected:
                     std::uint32_t channel = 0) {
         device = device != nullptr ? device : openDevice(camera);
         DS_HANDLE stream = openStream(device, channel);
-        write(stream, stream_port::kResendHostTimeout, 0);
+        write(stream, KELCAM2_DS_RESEND_HOST_TIMEOUT, 0);
         return {camera,
                 device,
                 channel,
@@ -114,10 +99,10 @@ protected:
     // Leaves one buffer half filled.
     void sendUnfinishedImage(const Grabber& grabber) const {
         constexpr std::uint32_t kPackets = 3;
-        const std::uint64_t before = statistic(grabber, stream_port::kPacketsComplete);
+        const std::uint64_t before = statistic(grabber, KELCAM2_DS_PACKET_RECEIVE_COMPLETE);
         grabber.camera.sendPartialImage({.firstPackets = kPackets}, grabber.channel);
         const bool arrived = eventually(
-            [&] { return statistic(grabber, stream_port::kPacketsComplete) == before + kPackets; });
+            [&] { return statistic(grabber, KELCAM2_DS_PACKET_RECEIVE_COMPLETE) == before + kPackets; });
         require(arrived ? GC_ERR_SUCCESS : GC_ERR_TIMEOUT, "waiting for packets");
     }
 };

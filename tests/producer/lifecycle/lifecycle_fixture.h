@@ -18,7 +18,7 @@ protected:
     // The camera sends nothing yet.
     Acquisition acquire(TestCamera& camera, DEV_HANDLE device = nullptr) {
         const Grabber grabber = prepare(camera, kBufferCount, device);
-        write(grabber.stream, stream_port::kResendHostTimeout, resendTimeoutMs_);
+        write(grabber.stream, KELCAM2_DS_RESEND_HOST_TIMEOUT, resendTimeoutMs_);
         start(grabber);
         return {grabber, registerEvent(grabber.device, EVENT_REMOTE_DEVICE)};
     }

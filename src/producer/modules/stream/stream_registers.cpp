@@ -1,5 +1,7 @@
 // The register map of a data stream's port.
+#include "kelcam2/stream_registers.h"
 #include "producer/core/identity.h"
+#include "producer/modules/stream/statistic_registers.h"
 #include "producer/modules/stream/stream.h"
 
 namespace kelcam2 {
@@ -8,55 +10,6 @@ namespace {
 using Handler = EvisionStreamHandler;
 
 constexpr std::uint64_t kBitsPerMegabit = 1'000'000;
-
-struct StatisticRegister {
-    std::uint64_t address;
-    Statistic statistic;
-};
-
-constexpr StatisticRegister kStatisticRegisters[] = {
-    {0x401B0000, Statistic::DataBlockComplete},
-    {0x401C0000, Statistic::DataBlockMissing},
-    {0x401D0000, Statistic::DataBlockDroppedBufferUnderrun},
-    {0x401E0000, Statistic::DataBlockDroppedResendUnderrun},
-    {0x401F0000, Statistic::DataBlockDroppedTransmitter},
-    {0x40200000, Statistic::DataBlockAlwaysPreviouslyPurged},
-    {0x40210000, Statistic::DataBlockTestDBReceived},
-    {0x40220000, Statistic::StateBufferPacketDropped},
-    {0x40230000, Statistic::PacketResendRequestSingle},
-    {0x40240000, Statistic::PacketResendReceive},
-    {0x40250000, Statistic::PacketDroppedReceiveTwice},
-    {0x40260000, Statistic::PacketReceiveComplete},
-    {0x40270000, Statistic::PacketReceiveIncomplete},
-    {0x40280000, Statistic::PacketResendRequestThreshold},
-    {0x40290000, Statistic::PacketResendRequestTimeout},
-    {0x402A0000, Statistic::PacketResendRequestTrailerMissing},
-    {0x402B0000, Statistic::PacketOutsideHostDataBlockWindowSize},
-    {0x402C0000, Statistic::PacketStatusSuccess},
-    {0x402D0000, Statistic::PacketStatusPacketResend},
-    {0x402E0000, Statistic::PacketStatusPacketUnavailable},
-    {0x402F0000, Statistic::PacketStatusPacketNotYetAvailable},
-    {0x40300000, Statistic::PacketStatusPacketAndPrevRemovedFromMemory},
-    {0x40310000, Statistic::PacketStatusPacketTemporarilyUnavailable},
-    {0x40320000, Statistic::PacketStatusPacketRemovedFromMemory},
-    {0x40330000, Statistic::PacketStatusUnknownError},
-    {0x40340000, Statistic::PacketStatusError},
-    {0x40350000, Statistic::PacketStatusFlagResendRangeError},
-    {0x40360000, Statistic::PacketStatusFlagPreviousBlockDropped},
-    {0x40370000, Statistic::MaxHostDataBlockWindowSize},
-    {0x40390000, Statistic::PacketResendRequestRange},
-    {0x403A0000, Statistic::PacketResendRequestTimeoutThreshold},
-    {0x403B0000, Statistic::SpuriousSocketReceiveHandled},
-    {0x403C0000, Statistic::StateBufferUnderrun},
-    {0x403D0000, Statistic::StateBufferUnchaining},
-    {0x403E0000, Statistic::StateBufferPurging},
-    {0x403F0000, Statistic::DataBlockInComplete},
-    {0x40400000, Statistic::Duration_DB_Receive_Min},
-    {0x40410000, Statistic::Duration_DB_Receive_Max},
-    {0x40440000, Statistic::StateBufferInsufficientBufferSize},
-    {0x40450008, Statistic::PacketStatusUnexpectedBlockIDModeReceived},
-    {0x40450016, Statistic::DataBlockPreviousBlockDropped},
-};
 
 // Shows the stream's copy of a setting; a write changes both.
 Register copyOf(Settings::Number& processWide, Settings::Number& copy) {
@@ -76,28 +29,34 @@ RegisterTable CStream::streamRegisters() {
     };
     const auto capabilities = [this] { return parent_.getEvisionDevice()->getCapabilities(); };
     return {
-        {0x40010000, readOnly([this] { return getID(); })},
-        {0x401A0000, indicator([this] { return lengthWithNul(getID()); })},
-        {0x40020000, readOnly(bufferCount)},
-        {0x40040000, readOnly([] { return std::uint32_t{kMinimumBuffers}; })},
-        {0x40050000, readOnly([] { return kGevTypeCode; })},
-        {0x40060000, readWrite([this] { return driverModel_.load(); },
-                               [this](std::uint32_t value) { return setDriverModel(value); })},
-        {0x40070000, readOnly([this] { return isGrabbing(); })},
-        {0x40080000, readOnly([this] { return boundDriver_ != FilterDriver::None; })}, // FilterAvailable
-        {0x40081000,
+        {KELCAM2_DS_STREAM_ID, readOnly([this] { return getID(); })},
+        {KELCAM2_DS_STREAM_ID_LENGTH, indicator([this] { return lengthWithNul(getID()); })},
+        {KELCAM2_DS_STREAM_ANNOUNCED_BUFFER_COUNT, readOnly(bufferCount)},
+        {KELCAM2_DS_STREAM_ANNOUNCE_BUFFER_MINIMUM, readOnly([] { return std::uint32_t{kMinimumBuffers}; })},
+        {KELCAM2_DS_STREAM_TYPE, readOnly([] { return kGevTypeCode; })},
+        {KELCAM2_DS_STREAM_DRIVER_MODEL,
+         readWrite([this] { return driverModel_.load(); },
+                   [this](std::uint32_t value) { return setDriverModel(value); })},
+        {KELCAM2_DS_ACQUISITION_RUNNING, readOnly([this] { return isGrabbing(); })},
+        {KELCAM2_DS_FILTER_AVAILABLE, readOnly([this] { return boundDriver_ != FilterDriver::None; })},
+        {KELCAM2_DS_FILTER_BUFFER_NUMBER,
          handlerSetting(&Handler::getFilterDriverBufferCount, &Handler::setFilterDriverBufferCount)},
-        {0x40470004, handlerSetting(&Handler::getReceiveTimeout, &Handler::setReceiveTimeout)},
+        {KELCAM2_DS_STREAM_CHANNEL_RECEIVE_TIMEOUT,
+         handlerSetting(&Handler::getReceiveTimeout, &Handler::setReceiveTimeout)},
 
         // These tell the description which of its features apply.
-        {0x40190000, indicator([=] { return !capabilities().isDualLink(); })},
-        {0x40420000, indicator([=] { return capabilities().hasGvcp(bootstrap::kHasExtendedStatus); })},
-        {0x40430000, indicator([=] { return capabilities().hasGvcp(bootstrap::kHasExtendedStatus2); })},
-        {0x40460000, indicator([this] { return std::uint64_t{socketType() == SocketType::Plain}; })},
-        {0x40470000, indicator([this] { return usesDriver(FilterDriver::Older); })},
-        {0x404F0004, indicator([this] { return !usesDriver(FilterDriver::Older); })},
-        {0x404F0000, indicator([this] { return usesDriver(FilterDriver::Performance); })},
-        {0x40500000, indicator([] { return true; })}, // FilterDriverBufferCountImplemented
+        {KELCAM2_DS_IS_SINGLE_LINK, indicator([=] { return !capabilities().isDualLink(); })},
+        {KELCAM2_DS_EXT_STATUS_CODE_SUPPORTED,
+         indicator([=] { return capabilities().hasGvcp(bootstrap::kHasExtendedStatus); })},
+        {KELCAM2_DS_EXT_STATUS_CODE_SUPPORTED_20,
+         indicator([=] { return capabilities().hasGvcp(bootstrap::kHasExtendedStatus2); })},
+        {KELCAM2_DS_PACKET_RECEIVE_COMPLETE_AVAILABLE,
+         indicator([this] { return std::uint64_t{socketType() == SocketType::Plain}; })},
+        {KELCAM2_DS_LEGACY_FILTER_AVAILABLE, indicator([this] { return usesDriver(FilterDriver::Older); })},
+        {KELCAM2_DS_LEGACY_FILTER_NOT_ACTIVE, indicator([this] { return !usesDriver(FilterDriver::Older); })},
+        {KELCAM2_DS_FILTER_DRIVER_BUFFER_COUNT_AVAILABLE,
+         indicator([this] { return usesDriver(FilterDriver::Performance); })},
+        {KELCAM2_DS_FILTER_DRIVER_BUFFER_COUNT_IMPLEMENTED, indicator([] { return true; })},
     };
 }
 
@@ -107,16 +66,22 @@ RegisterTable CStream::resendRegisters() {
         setInHandler(&Handler::setResendHostTimeout, ms);
     };
     return {
-        {0x40110000, stored(settings.maxResendsPerImage)},
-        {0x40120000, handlerSetting(&Handler::getMaxResendsPerPacket, &Handler::setMaxResendsPerPacket)},
-        {0x40130000, copyOf(settings.firstResendWaitPackets, firstResendWaitPackets_)},
-        {0x40140000, copyOf(settings.firstResendWaitPacketsDualLink, firstResendWaitPacketsDualLink_)},
-        {0x40150000, stored(settings.firstResendWaitTime)},
-        {0x40160000, copyOf(settings.nextResendWaitPackets, nextResendWaitPackets_)},
-        {0x40170000, copyOf(settings.nextResendWaitPacketsDualLink, nextResendWaitPacketsDualLink_)},
-        {0x40180000, stored(settings.nextResendWaitTime)},
-        {0x40181000, handlerSetting(&Handler::getResendRetryThreshold, &Handler::setResendRetryThreshold)},
-        {0x40182000, readWrite([] { return settings.resendHostTimeout.load(); }, setHostTimeout)},
+        {KELCAM2_DS_MAX_RESENDS_PER_IMAGE, stored(settings.maxResendsPerImage)},
+        {KELCAM2_DS_MAX_RESENDS_PER_PACKET,
+         handlerSetting(&Handler::getMaxResendsPerPacket, &Handler::setMaxResendsPerPacket)},
+        {KELCAM2_DS_FIRST_RESEND_WAIT_PACKETS,
+         copyOf(settings.firstResendWaitPackets, firstResendWaitPackets_)},
+        {KELCAM2_DS_FIRST_RESEND_WAIT_PACKETS_DUAL_LINK,
+         copyOf(settings.firstResendWaitPacketsDualLink, firstResendWaitPacketsDualLink_)},
+        {KELCAM2_DS_FIRST_RESEND_WAIT_TIME, stored(settings.firstResendWaitTime)},
+        {KELCAM2_DS_NEXT_RESEND_WAIT_PACKETS, copyOf(settings.nextResendWaitPackets, nextResendWaitPackets_)},
+        {KELCAM2_DS_NEXT_RESEND_WAIT_PACKETS_DUAL_LINK,
+         copyOf(settings.nextResendWaitPacketsDualLink, nextResendWaitPacketsDualLink_)},
+        {KELCAM2_DS_NEXT_RESEND_WAIT_TIME, stored(settings.nextResendWaitTime)},
+        {KELCAM2_DS_RESEND_RETRY_THRESHOLD,
+         handlerSetting(&Handler::getResendRetryThreshold, &Handler::setResendRetryThreshold)},
+        {KELCAM2_DS_RESEND_HOST_TIMEOUT,
+         readWrite([] { return settings.resendHostTimeout.load(); }, setHostTimeout)},
     };
 }
 
@@ -134,10 +99,10 @@ RegisterTable CStream::statisticRegisters() {
         throughput_.setEntries(entries);
     };
     RegisterTable registers{
-        {0x40100000, command([this] { resetStatistics(); })},
-        {0x40380000, indicator(throughput)},
-        {0x40450000, indicator([this] { return getBitrate(); })},
-        {0x40500004, readWrite(getThroughputEntries, setThroughputEntries)},
+        {KELCAM2_DS_RESET, command([this] { resetStatistics(); })},
+        {KELCAM2_DS_THROUGHPUT, indicator(throughput)},
+        {KELCAM2_DS_BITRATE, indicator([this] { return getBitrate(); })},
+        {KELCAM2_DS_THROUGHPUT_CALCULATION_ENTRIES, readWrite(getThroughputEntries, setThroughputEntries)},
     };
     for (const StatisticRegister& entry : kStatisticRegisters) {
         registers[entry.address] = indicator([this, &entry] { return getStatistic(entry.statistic); });

@@ -198,7 +198,7 @@ TEST_F(Buffer, AnImageWithoutItsLeaderHasNoSizeButZeroOffsetsAndPaddings) {
     camera.sendPartialImage({.without = {0}});
     // Only the trailer tells that the block is an image, so the block must not end before it.
     const std::uint64_t sent = camera.trailerPacketId();
-    ASSERT_TRUE(eventually([&] { return statistic(grabber, stream_port::kPacketsComplete) == sent; }));
+    ASSERT_TRUE(eventually([&] { return statistic(grabber, KELCAM2_DS_PACKET_RECEIVE_COMPLETE) == sent; }));
     stop(grabber, ACQ_STOP_FLAGS_KILL);
     nextBuffer(grabber.event);
     expectAnswers(grabber, {{BUFFER_INFO_IS_INCOMPLETE, 1},

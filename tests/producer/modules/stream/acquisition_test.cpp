@@ -5,7 +5,6 @@
 namespace kelcam2::test {
 namespace {
 
-using namespace stream_port;
 using namespace std::chrono_literals;
 
 class Acquisition : public StreamTest {
@@ -40,7 +39,7 @@ TEST_F(Acquisition, DeliversExactlyTheImagesAskedForAndCountsAfreshAtEachStart) 
         EXPECT_EQ(streamInfo<std::uint64_t>(grabber, STREAM_INFO_NUM_DELIVERED), count);
         EXPECT_EQ(streamInfo(grabber, STREAM_INFO_NUM_AWAIT_DELIVERY), 0U);
         EXPECT_EQ(streamInfo(grabber, STREAM_INFO_NUM_QUEUED), 8 - count);
-        EXPECT_EQ(statistic(grabber, kBlocksComplete), count);
+        EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_COMPLETE), count);
         flush(grabber, ACQ_QUEUE_ALL_TO_INPUT);
     }
 }
@@ -69,9 +68,9 @@ TEST_F(Acquisition, EveryStopFlagGivesEveryBufferBackAndLeavesTheStreamClean) {
             ASSERT_EQ(DSRevokeBuffer(grabber.stream, buffer, nullptr, nullptr), GC_ERR_SUCCESS);
         }
         grabber.buffers = queueBuffers(grabber.stream, 3, camera.payloadSize());
-        write(grabber.stream, kResendHostTimeout, 1);
+        write(grabber.stream, KELCAM2_DS_RESEND_HOST_TIMEOUT, 1);
         EXPECT_FALSE(nextEvent<EVENT_NEW_BUFFER_DATA>(grabber.event, 50ms));
-        write(grabber.stream, kResendHostTimeout, 0);
+        write(grabber.stream, KELCAM2_DS_RESEND_HOST_TIMEOUT, 0);
     }
     start(grabber);
     EXPECT_TRUE(receives(grabber, 4));
@@ -95,7 +94,7 @@ TEST_F(Acquisition, RefusesBadStartsAndStopsAndChangesToItsBuffersWhileItRuns) {
     EXPECT_EQ(DSAllocAndAnnounceBuffer(stream, 16, nullptr, &buffer), GC_ERR_BUSY);
     EXPECT_TRUE(failed(DSRevokeBuffer(stream, grabber.buffers[0], nullptr, nullptr), GC_ERR_BUSY,
                        "The buffercount must not change while acquisition is active!"));
-    EXPECT_EQ(tryWrite(stream, kDriverModel, 1), GC_ERR_BUSY);
+    EXPECT_EQ(tryWrite(stream, KELCAM2_DS_STREAM_DRIVER_MODEL, 1), GC_ERR_BUSY);
     EXPECT_TRUE(receives(grabber, 2));
 }
 
@@ -200,13 +199,13 @@ TEST_F(Acquisition, ResendsThatThePacketDropperProvokesShowInTheStatistics) {
     ASSERT_TRUE(receives(grabber, 3));
 
     EXPECT_THAT(camera.resendRequests(), testing::ElementsAre(ReceivedResend{0, 2, 3, 3, true}));
-    EXPECT_EQ(statistic(grabber, kSingleResendRequests), 1U);
-    EXPECT_EQ(statistic(grabber, kResentPackets), 1U);
-    EXPECT_EQ(statistic(grabber, kBlocksComplete), 3U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_PACKET_RESEND_REQUEST_SINGLE), 1U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_PACKET_RESEND_RECEIVE), 1U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_COMPLETE), 3U);
 
-    write(grabber.stream, kReset, 1);
-    EXPECT_EQ(statistic(grabber, kBlocksComplete), 0U);
-    EXPECT_GT(read<double>(grabber.stream, kThroughput), 0.0);
+    write(grabber.stream, KELCAM2_DS_RESET, 1);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_COMPLETE), 0U);
+    EXPECT_GT(read<double>(grabber.stream, KELCAM2_DS_THROUGHPUT), 0.0);
 }
 
 TEST_F(Acquisition, TheTestInterfaceDeliversItsSyntheticImagesWhateverThePacketSize) {
@@ -221,8 +220,8 @@ TEST_F(Acquisition, TheTestInterfaceDeliversItsSyntheticImagesWhateverThePacketS
     queueBuffers(grabber.stream, 2, kImageSize);
 
     // Writing back what was read must not turn the synthetic stream into a real socket.
-    EXPECT_EQ(read(grabber.stream, kDriverModel), 0U);
-    write(grabber.stream, kDriverModel, 0);
+    EXPECT_EQ(read(grabber.stream, KELCAM2_DS_STREAM_DRIVER_MODEL), 0U);
+    write(grabber.stream, KELCAM2_DS_STREAM_DRIVER_MODEL, 0);
     start(grabber, 2);
     for (std::uint64_t id = 1; id <= 2; ++id) {
         BUFFER_HANDLE buffer = nextBuffer(grabber.event);
@@ -231,8 +230,8 @@ TEST_F(Acquisition, TheTestInterfaceDeliversItsSyntheticImagesWhateverThePacketS
         EXPECT_EQ(bufferInfo(grabber, buffer, BUFFER_INFO_WIDTH), 4000U);
         EXPECT_EQ(bufferInfo(grabber, buffer, BUFFER_INFO_SIZE_FILLED), 11'990'020U);
     }
-    EXPECT_EQ(statistic(grabber, kBlocksComplete), 2U);
-    EXPECT_EQ(statistic(grabber, kSingleResendRequests), 0U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_COMPLETE), 2U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_PACKET_RESEND_REQUEST_SINGLE), 0U);
 }
 
 } // namespace

@@ -4,11 +4,6 @@
 namespace kelcam2::test {
 namespace {
 
-using namespace stream_port;
-
-constexpr std::uint64_t kOlderDriverActive = 0x40470000;
-constexpr std::uint64_t kPerformanceDriverActive = 0x404F0000;
-
 class FilterDriver : public StreamTest {
 protected:
     FilterDriver() : StreamTest(STAND_IN_PRODUCER) {}
@@ -16,7 +11,7 @@ protected:
     // Through the driver, across a change of the packet size, then through a socket, then the driver again.
     void expectAcquiresThrough(const StandInDriver& driver, std::uint64_t activeRegister) {
         const Grabber grabber = prepare(camera_, 3);
-        EXPECT_EQ(read(grabber.stream, kDriverModel), 1U);
+        EXPECT_EQ(read(grabber.stream, KELCAM2_DS_STREAM_DRIVER_MODEL), 1U);
         start(grabber);
         ASSERT_TRUE(receives(grabber, 4));
         writeCamera(remotePort(grabber.device), cam::kPacketSize, 3000);
@@ -25,13 +20,13 @@ protected:
         EXPECT_EQ(streamInfo<std::uint64_t>(grabber, STREAM_INFO_NUM_STARTED), 8U);
 
         for (const std::uint32_t model : {0, 1}) {
-            write(grabber.stream, kDriverModel, model);
+            write(grabber.stream, KELCAM2_DS_STREAM_DRIVER_MODEL, model);
             EXPECT_EQ(read(grabber.stream, activeRegister), model);
             camera_.configureStream({.nextBlockId = 1});
             start(grabber, 2);
             ASSERT_TRUE(receives(grabber, 2));
             stop(grabber);
-            EXPECT_EQ(statistic(grabber, kBlocksComplete), 2U);
+            EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_COMPLETE), 2U);
             EXPECT_EQ(driver.calls(DriverFunction::OpenStream).size(), 2 + model);
         }
         flush(grabber, ACQ_QUEUE_ALL_DISCARD);
@@ -44,12 +39,14 @@ protected:
 };
 
 TEST_F(FilterDriver, ImagesComeThroughThePerformanceDriver) {
-    expectAcquiresThrough(StandInDriver(DriverKind::Performance, folder().path()), kPerformanceDriverActive);
+    expectAcquiresThrough(StandInDriver(DriverKind::Performance, folder().path()),
+                          KELCAM2_DS_FILTER_DRIVER_BUFFER_COUNT_AVAILABLE);
     EXPECT_NE(camera_.peek(cam::kStreamConfiguration), 0U);
 }
 
 TEST_F(FilterDriver, ImagesComeThroughTheOlderDriverWithTheShortBlockIdsThatItKnows) {
-    expectAcquiresThrough(StandInDriver(DriverKind::Older, folder().path()), kOlderDriverActive);
+    expectAcquiresThrough(StandInDriver(DriverKind::Older, folder().path()),
+                          KELCAM2_DS_LEGACY_FILTER_AVAILABLE);
     EXPECT_THAT(camera_.writesTo(cam::kStreamConfiguration), testing::IsEmpty());
 }
 
@@ -101,27 +98,27 @@ TEST_F(FilterDriver, WithTheOlderDriverTheStatisticsComeFromTheDeliveredBlocks) 
 
     // 76,800 bytes in each millisecond of the camera's clock, once the first block has left the window.
     ASSERT_TRUE(receives(grabber, 27));
-    EXPECT_EQ(read<double>(grabber.stream, kBitrate), 614.0);
+    EXPECT_EQ(read<double>(grabber.stream, KELCAM2_DS_BITRATE), 614.0);
 
     ASSERT_TRUE(receiveBlock(31));
-    EXPECT_EQ(statistic(grabber, kBlocksMissing), 3U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_MISSING), 3U);
     ASSERT_TRUE(receiveBlock(5));
-    EXPECT_EQ(statistic(grabber, kBlocksMissing), 3U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_MISSING), 3U);
     EXPECT_THAT(traceLines(),
                 testing::Contains("Err; Stream0; handleBlock; received Block ID 5 after Block ID 32!"));
 
     camera_.sendPartialImage({.without = {2}});
     EXPECT_TRUE(flag(grabber, nextBuffer(grabber.event), BUFFER_INFO_IS_INCOMPLETE));
-    EXPECT_EQ(statistic(grabber, kBlocksComplete), 29U);
-    EXPECT_EQ(statistic(grabber, kBlocksIncomplete), 1U);
-    EXPECT_EQ(statistic(grabber, kSingleResendRequests), 60U);
-    EXPECT_EQ(statistic(grabber, kPacketsComplete), 0U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_COMPLETE), 29U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_IN_COMPLETE), 1U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_PACKET_RESEND_REQUEST_SINGLE), 60U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_PACKET_RECEIVE_COMPLETE), 0U);
 
-    write(grabber.stream, kReset, 1);
+    write(grabber.stream, KELCAM2_DS_RESET, 1);
     ASSERT_TRUE(receiveBlock(65534));
     ASSERT_TRUE(receiveBlock(2));
-    EXPECT_EQ(statistic(grabber, kBlocksComplete), 2U);
-    EXPECT_EQ(statistic(grabber, kBlocksMissing), 2U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_COMPLETE), 2U);
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_MISSING), 2U);
 }
 
 } // namespace
