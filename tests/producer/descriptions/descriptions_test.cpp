@@ -3,8 +3,10 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "producer/modules/stream/statistic_registers.h"
 #include "support/consumer_fixture.h"
 
 namespace kelcam2::test {
@@ -89,6 +91,42 @@ void expectReferencesResolve(const Nodes& nodes) {
     }
 }
 
+// Adds the registers that a node's value comes from, by address: a category's features are followed, a
+// feature's value and a formula's variables; what only decides whether a feature applies is not.
+void addValueRegisters(const Nodes& nodes, const std::string& name,
+                       std::map<std::uint64_t, std::string>& found) {
+    const auto node = nodes.find(name);
+    if (node == nodes.end()) {
+        return; // expectReferencesResolve() tells of it
+    }
+    if (const auto formula = node->second->get_optional<std::string>("IntSwissKnife.Formula")) {
+        found.emplace(std::stoull(*formula, nullptr, 0), name);
+    }
+    for (const auto& [element, content] : *node->second) {
+        if (element == "pFeature" || element == "pValue" || element == "pVariable") {
+            addValueRegisters(nodes, content.data(), found);
+        }
+    }
+}
+
+// The stream's statistics show every counter of its register table, and nothing else but these.
+void expectStatisticsShowTheCounters(const Nodes& nodes) {
+    // The statistics that are no counters: the reset command and two rates.
+    constexpr std::uint64_t kNotCounters[] = {KELCAM2_DS_RESET, KELCAM2_DS_THROUGHPUT, KELCAM2_DS_BITRATE};
+    std::map<std::uint64_t, std::string> shown;
+    addValueRegisters(nodes, "StreamStatistic", shown);
+    std::set<std::uint64_t> counted(std::begin(kNotCounters), std::end(kNotCounters));
+    for (const StatisticRegister& row : kStatisticRegisters) {
+        counted.insert(row.address);
+        EXPECT_TRUE(shown.contains(row.address))
+            << "No statistic feature shows the counter at 0x" << std::hex << row.address;
+    }
+    for (const auto& [address, name] : shown) {
+        EXPECT_TRUE(counted.contains(address))
+            << name << " is a statistic, but no row of the table counts it";
+    }
+}
+
 // One module's registers, reached the way a GenApi implementation would.
 struct Registers {
     const Consumer& consumer;
@@ -159,6 +197,9 @@ TEST_F(Descriptions, AreValidAndEveryRegisterInThemAnswers) {
         }
         expectReferencesResolve(nodes);
         EXPECT_TRUE(nodes.contains(portName));
+        if (port == stream) {
+            expectStatisticsShowTheCounters(nodes);
+        }
 
         for (const auto& [name, node] : nodes) {
             if (node->count("AccessMode") != 0) {

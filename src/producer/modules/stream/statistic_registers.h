@@ -1,6 +1,9 @@
 // Which register of the data stream's port shows which statistic.
 #pragma once
 
+#include <algorithm>
+#include <array>
+
 #include "kelcam2/stream_registers.h"
 #include "transport/gvsp/statistics.h"
 
@@ -57,5 +60,17 @@ inline constexpr StatisticRegister kStatisticRegisters[] = {
      Statistic::PacketStatusUnexpectedBlockIDModeReceived},
     {KELCAM2_DS_DATA_BLOCK_PREVIOUS_BLOCK_DROPPED, Statistic::DataBlockPreviousBlockDropped},
 };
+
+// The statistics enum, this table and the description name the same counters: the description test
+// holds the table to the description, and this the table to the enum.
+static_assert(
+    [] {
+        std::array<int, static_cast<std::size_t>(Statistic::Count)> rows{};
+        for (const StatisticRegister& row : kStatisticRegisters) {
+            ++rows[static_cast<std::size_t>(row.statistic)];
+        }
+        return std::ranges::all_of(rows, [](int count) { return count == 1; });
+    }(),
+    "every statistic has one row");
 
 } // namespace kelcam2
