@@ -31,12 +31,15 @@ struct AddressInfo {
     std::uint32_t adapterIndex = 0;
     Ipv4 address = 0;
     Ipv4 mask = 0;
+
+    bool operator==(const AddressInfo&) const = default;
 };
 
 // Loopback, wireless and tunnel adapters are left out. Nothing when the system fails to answer.
 std::optional<std::vector<AdapterInfo>> ethernetAdapters();
 
-// The addresses of all adapters; empty when the system fails to answer.
+// The addresses of all adapters, but not those that cannot be bound yet or any more. Empty when the system
+// fails to answer.
 std::vector<AddressInfo> ipv4Addresses();
 
 } // namespace kelcam2::platform

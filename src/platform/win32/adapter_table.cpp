@@ -1,12 +1,8 @@
 #include "platform/adapter_table.h"
 
-#include <winsock2.h>
-// After the one above.
-#include <iphlpapi.h>
-
 #include <algorithm>
-#include <span>
 
+#include "platform/win32/address_rows.h"
 #include "platform/win32/ansi.h"
 
 namespace kelcam2::platform {
@@ -67,9 +63,16 @@ std::vector<AddressInfo> ipv4Addresses() {
     if (table.empty()) {
         return {};
     }
+    return usableAddresses(std::span(table.front().table, table.front().dwNumEntries));
+}
+
+std::vector<AddressInfo> usableAddresses(std::span<const MIB_IPADDRROW> rows) {
+    constexpr unsigned kUnusable = MIB_IPADDR_DISCONNECTED | MIB_IPADDR_DELETED | MIB_IPADDR_TRANSIENT;
     std::vector<AddressInfo> addresses;
-    for (const MIB_IPADDRROW& row : std::span(table.front().table, table.front().dwNumEntries)) {
-        addresses.push_back({row.dwIndex, ntohl(row.dwAddr), ntohl(row.dwMask)});
+    for (const MIB_IPADDRROW& row : rows) {
+        if ((row.wType & kUnusable) == 0) {
+            addresses.push_back({row.dwIndex, ntohl(row.dwAddr), ntohl(row.dwMask)});
+        }
     }
     return addresses;
 }

@@ -74,7 +74,7 @@ EvisionStatus ActionExchange::send() {
     for (RequestSocket* sender : senders_) {
         const EvisionActionCommand command(sender->requestIds.next(), request_.deviceKey, request_.groupKey,
                                            request_.groupMask, request_.wait.count() != 0, time);
-        const EvisionStatus status = sender->socket->sendBroadcast(kLimitedBroadcast, command.bytes());
+        const EvisionStatus status = sender->broadcast(kLimitedBroadcast, command.bytes());
         uses_.at(sender).requestIds.push_back(command.requestId());
         if (result != EV_OK) {
             result = status;

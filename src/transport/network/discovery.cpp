@@ -19,7 +19,7 @@ bool sendRequest(RequestSocket& from, Ipv4 destination, LateAnswers lateAnswers)
         from.socket->drain();
     }
     const EvisionDiscoveryCommand command(from.requestIds.next());
-    return from.socket->sendBroadcast(destination, command.bytes()) == EV_OK;
+    return from.broadcast(destination, command.bytes()) == EV_OK;
 }
 
 std::optional<DiscoveryAnswer> nextValidAnswer(AnswerWait& wait) {

@@ -11,14 +11,27 @@
 
 namespace kelcam2 {
 
-struct RequestSocket {
+class RequestSocket {
+public:
     RequestSocket(SocketType type, Ipv4 hostAddress);
 
+    // With the mutex held. A socket that is not bound to the host address, because that has failed so
+    // far or because its last request could not be sent, is bound again first: unbound, its send would
+    // bind it to any address, and the request would leave by whichever adapter the system prefers.
+    // EV_ERR_SEND when it cannot be bound.
+    EvisionStatus broadcast(Ipv4 destination, Bytes bytes);
+
     // Held from a request until its last answer, so that nobody takes another's answers. It guards the
-    // use of the socket.
+    // use of the socket and bound_.
     std::mutex mutex;
     std::unique_ptr<CommonSocketInterface> socket; // null for good when the system had none to give
     RequestIdCounter requestIds;
+
+private:
+    bool bind();
+
+    const Ipv4 hostAddress_;
+    bool bound_ = false;
 };
 
 class NetworkAdapterIp {

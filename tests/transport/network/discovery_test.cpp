@@ -106,6 +106,24 @@ TEST_F(Discovery, CameraIsReachedFromTheNewAddressAfterTheHostHasChangedIts) {
     EXPECT_TRUE(client->hasAnswered());
 }
 
+TEST_F(Discovery, IsSentFromAnAddressThatCouldNotBeUsedAtFirstOnceItCan) {
+    constexpr Ipv4 kLater = cam::ip(192, 0, 2, 30);
+    const TestCamera camera;
+    // As an address that Windows lists while duplicate-address detection is still under way.
+    NetworkAdapterIp entry(kLater, cam::kMask, false);
+    const auto ask = [&] {
+        return askAllCameras(entry.discoverySocket(), cam::kBroadcast, kDiscoveryWait, LateAnswers::Drop);
+    };
+    EXPECT_EQ(ask(), std::nullopt);
+
+    TestNetwork network;
+    network.addHostAddress(kLater);
+    const auto answers = ask();
+    network.removeHostAddress(kLater);
+
+    EXPECT_THAT(answers, testing::Optional(SizeIs(1)));
+}
+
 TEST_F(Discovery, GlobalDiscoveryChoosesTheBroadcastAddressAndAnUnsetAddressSendsNothing) {
     const TestCamera camera;
     const auto record = adapter();
