@@ -63,6 +63,11 @@ public:
     // Ends the wait of a receive on another thread soon, and that of every later receive at once.
     void interrupt();
 
+    // For a thread that receives from several sockets: waits until one of them has a datagram for
+    // receive(), at most for the time-out, and leaves it there. False when none came in time. An
+    // interrupt does not end this wait.
+    static bool waitForAny(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout);
+
 private:
     struct State;
     explicit UdpSocket(std::unique_ptr<State> state);

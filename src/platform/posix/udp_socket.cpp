@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/posix/broadcast_listeners.h"
@@ -70,6 +71,10 @@ bool receiveOne(int descriptor, std::span<std::uint8_t> buffer, int flags, Datag
     return true;
 }
 
+int pollTimeout(milliseconds wait) {
+    return static_cast<int>(std::clamp<long>(wait.count(), 0, INT_MAX));
+}
+
 Endpoint localEndpoint(const SocketDescriptor& socket) {
     sockaddr_in address{};
     socklen_t size = sizeof address;
@@ -102,13 +107,20 @@ struct UdpSocket::State {
         return 0;
     }
 
-    bool receiveWithBroadcasts(std::span<std::uint8_t> buffer, milliseconds wait, Datagram& datagram) const {
-        std::array<pollfd, 1 + kMostBroadcastListeners> watched{{{socket.get(), POLLIN}}};
-        nfds_t count = 1;
+    // Those from which receive() takes datagrams.
+    template <class Visit>
+    void forEachDescriptor(Visit visit) const {
+        visit(socket.get());
         for (const SocketDescriptor& listener : broadcastListeners) {
-            watched[count++] = {listener.get(), POLLIN};
+            visit(listener.get());
         }
-        if (poll(watched.data(), count, static_cast<int>(std::clamp<long>(wait.count(), 0, INT_MAX))) < 0) {
+    }
+
+    bool receiveWithBroadcasts(std::span<std::uint8_t> buffer, milliseconds wait, Datagram& datagram) const {
+        std::array<pollfd, 1 + kMostBroadcastListeners> watched{};
+        nfds_t count = 0;
+        forEachDescriptor([&](int descriptor) { watched[count++] = {descriptor, POLLIN}; });
+        if (poll(watched.data(), count, pollTimeout(wait)) < 0) {
             return false;
         }
         errno = EAGAIN;
@@ -248,6 +260,20 @@ void UdpSocket::interrupt() {
     state_->interrupted = true;
     // Linux answers ENOTCONN for a socket without a peer, but wakes the receiver and lets none wait again.
     shutdown(state_->socket.get(), SHUT_RD);
+}
+
+bool UdpSocket::waitForAny(std::span<UdpSocket* const> sockets, milliseconds timeout) {
+    std::vector<pollfd> watched;
+    for (const UdpSocket* socket : sockets) {
+        socket->state_->forEachDescriptor([&](int descriptor) { watched.push_back({descriptor, POLLIN}); });
+    }
+    const Deadline deadline(timeout);
+    for (;;) {
+        const int ready = poll(watched.data(), watched.size(), pollTimeout(deadline.remaining()));
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
+    }
 }
 
 } // namespace kelcam2::platform

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <vector>
 
 #include "platform/clock.h"
@@ -206,6 +207,15 @@ ReceiveResult UdpSocket::receiveStreamed(milliseconds timeout, Datagram& datagra
 void UdpSocket::interrupt() {
     state_->interrupted = true;
     SetEvent(state_->interruption);
+}
+
+bool UdpSocket::waitForAny(std::span<UdpSocket* const> sockets, milliseconds timeout) {
+    std::vector<WSAPOLLFD> watched;
+    for (const UdpSocket* socket : sockets) {
+        watched.push_back({.fd = socket->state_->socket, .events = POLLRDNORM});
+    }
+    const auto waitMs = static_cast<int>(std::clamp<milliseconds::rep>(timeout.count(), 0, INT_MAX));
+    return WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), waitMs) > 0;
 }
 
 } // namespace kelcam2::platform

@@ -12,8 +12,6 @@
 namespace kelcam2 {
 namespace {
 
-// The acknowledges arrive on several sockets, which take turns.
-constexpr std::chrono::milliseconds kTurn{1};
 constexpr std::uint16_t kErrorBit = 0x8000;
 
 // The action sockets of one command. They are its own from before the first send to the last acknowledge.
@@ -32,12 +30,14 @@ private:
     };
 
     void addSenders(Ipv4 hostAddress);
-    void takeTurn(CommonSocketInterface& socket, const Use& use);
+    // Takes the acknowledges that have arrived, without waiting for more.
+    void takeArrived(CommonSocketInterface& socket, const Use& use);
 
     const ActionRequest& request_;
     const AdapterList adapters_ = listedAdapters(); // keeps the sockets alive
     std::vector<RequestSocket*> senders_;           // in the order of the request, repeats included
     std::map<RequestSocket*, Use> uses_;
+    std::vector<CommonSocketInterface*> sockets_; // those of the uses, waited on together
     std::vector<Ipv4> awaited_;
     bool refused_ = false;
 };
@@ -51,6 +51,7 @@ ActionExchange::ActionExchange(const ActionRequest& request)
     for (auto& [sender, use] : uses_) {
         use.lock = std::unique_lock(sender->mutex);
         sender->socket->drain();
+        sockets_.push_back(sender->socket.get());
     }
 }
 
@@ -89,7 +90,11 @@ EvisionStatus ActionExchange::collectAcknowledges() {
     for (bool lastRound = false; !lastRound && !awaited_.empty();) {
         lastRound = deadline.passed();
         for (const auto& [sender, use] : uses_) {
-            takeTurn(*sender->socket, use);
+            takeArrived(*sender->socket, use);
+        }
+        // One wait for all: on Windows each wait lasts at least to the next tick of the system's timer.
+        if (!lastRound && !awaited_.empty()) {
+            waitForDatagram(sockets_, deadline);
         }
     }
     if (!awaited_.empty()) {
@@ -98,8 +103,8 @@ EvisionStatus ActionExchange::collectAcknowledges() {
     return refused_ ? EV_ERR_INVALID_ANSWER : EV_OK;
 }
 
-void ActionExchange::takeTurn(CommonSocketInterface& socket, const Use& use) {
-    AnswerWait wait(socket, kTurn);
+void ActionExchange::takeArrived(CommonSocketInterface& socket, const Use& use) {
+    AnswerWait wait(socket, std::chrono::milliseconds::zero());
     while (!awaited_.empty()) {
         const auto datagram = wait.next();
         if (!datagram) {

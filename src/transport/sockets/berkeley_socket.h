@@ -30,6 +30,9 @@ public:
     EvisionStatus recv(std::chrono::milliseconds timeout, Datagram& datagram) override;
     void interrupt() override;
 
+    friend bool waitForDatagram(std::span<CommonSocketInterface* const> sockets,
+                                const platform::Deadline& deadline);
+
 protected:
     Endpoint remote() const { return {remoteAddress_, remotePort_}; }
     platform::SendResult sendTo(Endpoint destination, Bytes bytes);

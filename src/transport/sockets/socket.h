@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/clock.h"
 #include "platform/endpoint.h"
@@ -71,5 +72,9 @@ public:
 // the status is not EV_OK. SocketType::Filter makes a FilterSocket, and needs an installed driver.
 std::unique_ptr<CommonSocketInterface> createSocket(SocketType type, Endpoint remote,
                                                     std::int32_t receiveBufferSize, EvisionStatus& status);
+
+// For a thread that receives from several sockets: waits until one of them has a datagram for recvFrom(),
+// at most until the deadline. False when none came in time.
+bool waitForDatagram(std::span<CommonSocketInterface* const> sockets, const platform::Deadline& deadline);
 
 } // namespace kelcam2
