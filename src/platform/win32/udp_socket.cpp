@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/win32/receive_cancel.h"
 
 namespace kelcam2::platform {
 namespace {
@@ -37,6 +40,8 @@ bool isEmptyHanded(int error) {
 } // namespace
 
 struct UdpSocket::State {
+    // Guards socket against being closed by the receiving thread under the calls of the others.
+    std::shared_mutex closing;
     SOCKET socket = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                                WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     HANDLE receiveEnded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -63,8 +68,25 @@ struct UdpSocket::State {
         return setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof value) == 0;
     }
 
+    // Ends a receive that is under way. False when only closing the socket could: some layered service
+    // providers cannot cancel. The socket then fails every later call.
+    bool cancel(WSAOVERLAPPED& operation) {
+        // Not found: it has just ended by itself.
+        if (cancelReceive(socket, operation) || GetLastError() == ERROR_NOT_FOUND) {
+            return true;
+        }
+        {
+            const std::unique_lock lock(closing);
+            closesocket(socket);
+            socket = INVALID_SOCKET;
+        }
+        // The buffers are the system's until it signals the end.
+        WaitForSingleObject(receiveEnded, INFINITE);
+        return false;
+    }
+
     // Answers 0 or the socket error. No receive is left pending.
-    int receiveOnce(std::span<std::uint8_t> buffer, milliseconds wait, Datagram& datagram) const {
+    int receiveOnce(std::span<std::uint8_t> buffer, milliseconds wait, Datagram& datagram) {
         WSABUF memory{static_cast<ULONG>(buffer.size()), reinterpret_cast<char*>(buffer.data())};
         sockaddr_in sender{};
         int senderSize = sizeof sender;
@@ -80,8 +102,8 @@ struct UdpSocket::State {
             const HANDLE ends[] = {receiveEnded, interruption};
             const auto waitMs =
                 static_cast<DWORD>(std::clamp<milliseconds::rep>(wait.count(), 0, INFINITE - 1));
-            if (WaitForMultipleObjects(2, ends, FALSE, waitMs) != WAIT_OBJECT_0) {
-                CancelIoEx(reinterpret_cast<HANDLE>(socket), &operation);
+            if (WaitForMultipleObjects(2, ends, FALSE, waitMs) != WAIT_OBJECT_0 && !cancel(operation)) {
+                return WSAENOTSOCK;
             }
             error =
                 WSAGetOverlappedResult(socket, &operation, &size, TRUE, &flags) != 0 ? 0 : WSAGetLastError();
@@ -131,6 +153,7 @@ bool UdpSocket::bind(Endpoint local) {
 std::optional<std::uint16_t> UdpSocket::localPort() const {
     sockaddr_in address{};
     int size = sizeof address;
+    const std::shared_lock lock(state_->closing);
     if (getsockname(state_->socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
         address.sin_port == 0) {
         return std::nullopt;
@@ -171,6 +194,7 @@ bool UdpSocket::setBroadcast(bool on) {
 
 SendResult UdpSocket::sendTo(Endpoint destination, std::span<const std::uint8_t> bytes) {
     const sockaddr_in address = toSocketAddress(destination);
+    const std::shared_lock lock(state_->closing);
     if (sendto(state_->socket, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
                reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
         return WSAGetLastError() == WSAEMSGSIZE ? SendResult::TooLong : SendResult::Failed;
