@@ -31,6 +31,8 @@ void queueExit(HANDLE thread) {
 }
 
 // No call tells this, but every 64-bit Windows points to the lock from the same place of its process block.
+// A 32-bit process block has it elsewhere.
+static_assert(sizeof(void*) == 8, "the offset of the loader lock holds for 64-bit Windows only");
 bool holdsLoaderLock() {
     constexpr std::size_t kLoaderLockOffset = 0x110;
 #pragma GCC diagnostic push
