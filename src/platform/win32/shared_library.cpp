@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/lifetime.h"
+
 namespace kelcam2::platform {
 namespace {
 
@@ -55,7 +57,9 @@ SharedLibrary::SharedLibrary(const std::filesystem::path& folder, const char* fi
 }
 
 SharedLibrary::~SharedLibrary() {
-    if (handle_ != nullptr) {
+    // An unload runs under the loader lock, where the library's own DllMain must not run nested in ours.
+    // It stays loaded, with one reference too many, until the process ends.
+    if (handle_ != nullptr && !isUnloading()) {
         FreeLibrary(static_cast<HMODULE>(handle_));
     }
 }
