@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "platform/udp_socket.h"
@@ -12,7 +11,8 @@ namespace kelcam2 {
 namespace {
 
 constexpr std::int32_t kSmallestSize = 16 << 10;
-constexpr std::int32_t kLargestToDouble = std::numeric_limits<std::int32_t>::max() / 2;
+// Windows grants any size and locks that much kernel memory, so the probe climbs no higher than this.
+constexpr std::int32_t kLargestSize = 256 << 20;
 
 // The size that the system reports after this one was asked for.
 std::optional<std::int32_t> ask(platform::UdpSocket& socket, std::int32_t size) {
@@ -35,14 +35,15 @@ void probeSocketSizes() {
     const std::int32_t factor = *smallest == 2 * kSmallestSize ? 2 : 1;
     settings.minSocketSize = *smallest / factor;
 
-    for (std::int32_t size = std::max(*initial, kSmallestSize);; size *= 2) {
+    for (std::int32_t size = std::clamp(*initial, kSmallestSize, kLargestSize);;
+         size = std::min(2 * size, kLargestSize)) {
         const auto reported = ask(*socket, size);
         if (!reported) {
             return;
         }
-        const std::int32_t granted = *reported / factor;
+        const std::int32_t granted = std::min(*reported / factor, kLargestSize);
         settings.maxSocketSize = granted;
-        if (granted < size || size > kLargestToDouble) {
+        if (granted < size || size == kLargestSize) {
             return;
         }
     }

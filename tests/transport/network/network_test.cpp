@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <limits>
-
 #include "platform/udp_socket.h"
 #include "settings/settings.h"
 #include "support/started_network.h"
@@ -35,7 +33,8 @@ TEST_F(Network, ShutdownReleasesWhatTheStartSetUpAndTheNextStartBeginsAfresh) {
     EXPECT_TRUE(clientOf(camera)->hasAnswered());
 }
 
-TEST_F(Network, SocketSizeBoundsAreTheLimitsOfWhatTheSystemGrants) {
+TEST_F(Network, SocketSizeBoundsAreTheLimitsOfWhatTheSystemGrantsUpTo256MiB) {
+    constexpr std::int32_t kCap = 256 << 20;
     const auto socket = platform::UdpSocket::open();
     const auto reportedFor = [&](std::int32_t size) {
         EXPECT_TRUE(socket->setReceiveBufferSize(size));
@@ -45,8 +44,10 @@ TEST_F(Network, SocketSizeBoundsAreTheLimitsOfWhatTheSystemGrants) {
 
     EXPECT_EQ(settings.minSocketSize, 16384);
     ASSERT_GT(largest, 16384);
+    // Windows grants any size.
+    ASSERT_LE(largest, kCap);
     EXPECT_GT(reportedFor(largest), reportedFor(largest - 4096));
-    if (largest <= std::numeric_limits<std::int32_t>::max() / 2) {
+    if (largest < kCap) {
         EXPECT_EQ(reportedFor(largest), reportedFor(2 * largest));
     }
 }
