@@ -1,0 +1,46 @@
+#include "platform/shared_library.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace kelcam2::platform {
+namespace {
+
+constexpr const wchar_t* kHeldName = L"held_library.dll";
+
+template <class Function>
+Function* exported(HMODULE library, const char* name) {
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// The library's own DllMain would run nested under the loader lock that the unload holds.
+TEST(SharedLibrary, IsFreedWhenItsOwnerGoesButNotByAnUnloadOfTheOwnersLibrary) {
+    for (const bool ownerUnloads : {false, true}) {
+        SCOPED_TRACE(ownerUnloads);
+        const test::TempFolder folder;
+        std::filesystem::copy_file(HOLDING_LIBRARY, folder / "holding_library.dll");
+        std::filesystem::copy_file(MODULE_PATH_LIBRARY, folder.path() / kHeldName);
+        HMODULE holder = LoadLibraryW((folder / "holding_library.dll").c_str());
+        ASSERT_NE(holder, nullptr);
+        exported<void(const wchar_t*, const char*)>(holder, "holdLibrary")(folder.path().c_str(),
+                                                                           "held_library.dll");
+        ASSERT_NE(GetModuleHandleW(kHeldName), nullptr);
+
+        if (!ownerUnloads) {
+            exported<void()>(holder, "releaseLibrary")();
+        }
+        FreeLibrary(holder);
+
+        HMODULE held = GetModuleHandleW(kHeldName);
+        EXPECT_EQ(held != nullptr, ownerUnloads);
+        if (held != nullptr) {
+            FreeLibrary(held);
+        }
+    }
+}
+
+} // namespace
+} // namespace kelcam2::platform
