@@ -52,7 +52,9 @@ public:
 
     SendResult sendTo(Endpoint destination, std::span<const std::uint8_t> bytes);
 
-    // Receives one datagram into the buffer; a longer one is cut. A time-out of zero polls.
+    // Receives one datagram into the buffer; a longer one is cut. A time-out of zero polls. Where a wait
+    // cannot be cancelled, as under some layered service providers on Windows, the socket is closed to end
+    // it, and fails from then on.
     ReceiveResult receive(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout,
                           Datagram& datagram);
 
