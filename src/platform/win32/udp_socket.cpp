@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "platform/clock.h"
@@ -40,8 +38,9 @@ bool isEmptyHanded(int error) {
 } // namespace
 
 struct UdpSocket::State {
-    // Guards socket against being closed by the receiving thread under the calls of the others.
-    std::shared_mutex closing;
+    // Guards socket against being closed by the receiving thread under the calls of the others. The
+    // runtime's shared mutex would hold system handles of its own.
+    SRWLOCK closing = SRWLOCK_INIT;
     SOCKET socket = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                                WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     HANDLE receiveEnded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -75,14 +74,22 @@ struct UdpSocket::State {
         if (cancelReceive(socket, operation) || GetLastError() == ERROR_NOT_FOUND) {
             return true;
         }
-        {
-            const std::unique_lock lock(closing);
-            closesocket(socket);
-            socket = INVALID_SOCKET;
-        }
+        AcquireSRWLockExclusive(&closing);
+        closesocket(socket);
+        socket = INVALID_SOCKET;
+        ReleaseSRWLockExclusive(&closing);
         // The buffers are the system's until it signals the end.
         WaitForSingleObject(receiveEnded, INFINITE);
         return false;
+    }
+
+    // For the calls that other threads make.
+    template <class Call>
+    auto whileOpen(Call call) {
+        AcquireSRWLockShared(&closing);
+        const auto result = call();
+        ReleaseSRWLockShared(&closing);
+        return result;
     }
 
     // Answers 0 or the socket error. No receive is left pending.
@@ -153,9 +160,9 @@ bool UdpSocket::bind(Endpoint local) {
 std::optional<std::uint16_t> UdpSocket::localPort() const {
     sockaddr_in address{};
     int size = sizeof address;
-    const std::shared_lock lock(state_->closing);
-    if (getsockname(state_->socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-        address.sin_port == 0) {
+    const int result = state_->whileOpen(
+        [&] { return getsockname(state_->socket, reinterpret_cast<sockaddr*>(&address), &size); });
+    if (result != 0 || address.sin_port == 0) {
         return std::nullopt;
     }
     return toEndpoint(address).port;
@@ -194,12 +201,14 @@ bool UdpSocket::setBroadcast(bool on) {
 
 SendResult UdpSocket::sendTo(Endpoint destination, std::span<const std::uint8_t> bytes) {
     const sockaddr_in address = toSocketAddress(destination);
-    const std::shared_lock lock(state_->closing);
-    if (sendto(state_->socket, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
-               reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
-        return WSAGetLastError() == WSAEMSGSIZE ? SendResult::TooLong : SendResult::Failed;
-    }
-    return SendResult::Sent;
+    return state_->whileOpen([&] {
+        if (sendto(state_->socket, reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<int>(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&address),
+                   sizeof address) == SOCKET_ERROR) {
+            return WSAGetLastError() == WSAEMSGSIZE ? SendResult::TooLong : SendResult::Failed;
+        }
+        return SendResult::Sent;
+    });
 }
 
 ReceiveResult UdpSocket::receive(std::span<std::uint8_t> buffer, milliseconds timeout, Datagram& datagram) {
