@@ -18,10 +18,6 @@ using Nodes = std::map<std::string, const Tree*>;
 
 constexpr std::uint64_t kMacToForce = 0x40090000;
 
-// The device declares these RW, but takes no write to them.
-constexpr std::string_view kWritableInNameOnly[] = {"regGevStreamChannelSelector",
-                                                    "regControlChannelTimeoutMin", "regForceIPAvailable"};
-
 // The elements that a kind of node may have, in the order that the GenApi schema demands.
 std::vector<std::string> elementOrder(const std::string& kind) {
     const std::string number = "Value pValue Min pMin Max pMax Inc Unit Representation pSelected";
@@ -162,7 +158,7 @@ struct Registers {
                 << consumer.lastError();
             EXPECT_EQ(size, value.size());
         }
-        if (mode != "RO" && std::ranges::count(kWritableInNameOnly, nameOf(node)) == 0) {
+        if (mode != "RO") {
             EXPECT_THAT(consumer.GCWritePort(port, addressOf(node), value.data(), &size),
                         testing::AnyOf(GC_ERR_SUCCESS, GC_ERR_ACCESS_DENIED, GC_ERR_ERROR))
                 << consumer.lastError();
