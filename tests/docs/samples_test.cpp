@@ -1,4 +1,6 @@
-// The sample files of the documentation do what their comments say.
+// The sample files of the documentation do what their comments say, and the README's Python acquires.
+#include <cstdlib>
+
 #include "support/stream_fixture.h"
 
 namespace kelcam2::test {
@@ -25,6 +27,33 @@ TEST_F(Samples, ConfigureTheLibraryAndDropTwoPackets) {
     camera.sendImages(1);
     EXPECT_TRUE(flag(grabber, nextBuffer(grabber.event), BUFFER_INFO_IS_INCOMPLETE));
     EXPECT_EQ(DevClose(grabber.device), GC_ERR_SUCCESS);
+}
+
+// The README's Python, with the library where the test has it.
+std::string pythonSample(const std::filesystem::path& library) {
+    constexpr std::string_view kStart = "```python\n";
+    constexpr std::string_view kInstalled = "/usr/local/lib/kelcam2/kelcam2_gige.cti";
+    std::string readme = readFile(KELCAM2_README);
+    const size_t start = readme.find(kStart) + kStart.size();
+    std::string sample = readme.substr(start, readme.find("```", start) - start);
+    return sample.replace(sample.find(kInstalled), kInstalled.size(), library.string());
+}
+
+TEST_F(Samples, TheReadmeAcquiresFromPython) {
+    const std::filesystem::path python = KELCAM2_REFERENCE_PYTHON;
+    if (python.empty()) {
+        GTEST_SKIP() << "harvesters loads only the Linux library without sanitizers";
+    }
+    if (!std::filesystem::exists(python.parent_path().parent_path() / "ready")) {
+        GTEST_SKIP() << "genicam and harvesters are not installed (scripts/install-packages reference)";
+    }
+    TestCamera camera;
+    writeFile(folder() / "sample.py", pythonSample(libraryPath()));
+    const std::string command = python.string() + " " + (folder() / "sample.py").string() + " >" +
+                                (folder() / "output").string() + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(folder() / "output");
+    EXPECT_THAT(readFile(folder() / "output"), testing::AllOf(testing::HasSubstr("['Emulated camera']"),
+                                                              testing::HasSubstr("320 240 Mono8")));
 }
 
 } // namespace
