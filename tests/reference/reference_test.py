@@ -4,6 +4,8 @@ camera_lab: it lists and opens the camera, loads every node map, reads every nod
 one back, acquires images with and without chunks, takes a camera event, restarts at another width and
 lets the camera go.
 
+The camera lives in a process of its own, because genicam holds Python's lock during every GenTL call.
+
 Usage: scripts/in-test-network reference_test.py LIBRARY CAMERA
     LIBRARY is kelcam2_gige.cti; CAMERA is reference_camera.so, the test's hold on camera_lab.
 
