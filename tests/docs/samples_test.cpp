@@ -47,7 +47,7 @@ TEST_F(Samples, TheReadmeAcquiresFromPython) {
     if (!std::filesystem::exists(python.parent_path().parent_path() / "ready")) {
         GTEST_SKIP() << "genicam and harvesters are not installed (scripts/install-packages reference)";
     }
-    TestCamera camera;
+    const TestCamera camera;
     writeFile(folder() / "sample.py", pythonSample(libraryPath()));
     const std::string command = python.string() + " " + (folder() / "sample.py").string() + " >" +
                                 (folder() / "output").string() + " 2>&1";

@@ -1,6 +1,6 @@
 // The reference test's camera in camera_lab: the few calls of TestCamera that it needs, with plain C
-// types for Python's ctypes. There is one camera at a time. A call that fails returns false, and
-// cameraError() tells why.
+// types for Python's ctypes. There is one camera, which lasts until the process ends. A call that fails
+// returns false, and cameraError() tells why.
 #include <cstring>
 #include <optional>
 
@@ -42,10 +42,6 @@ EXPORTED const char* cameraError() {
 EXPORTED bool cameraCreate(std::uint32_t width, std::uint32_t height, std::uint32_t frameRate) {
     return attempt(
         [&] { camera.emplace(CameraOptions{.width = width, .height = height, .frameRate = frameRate}); });
-}
-
-EXPORTED void cameraDestroy() {
-    camera.reset();
 }
 
 EXPORTED bool cameraPeek(std::uint32_t address, std::uint32_t* value) {
