@@ -36,7 +36,7 @@ from harvesters.core import Harvester
 # The camera. Its own pace is slow, so that the images of a stop that comes late still find buffers.
 WIDTH, HEIGHT, FRAME_RATE = 320, 240, 10
 RESTART_WIDTH = 160
-IMAGES = 5  # sent one after the other at each start
+IMAGES = 5  # sent at each start, once the camera's own pace has stopped
 BUFFERS = 16
 
 # GVSP payload types, and the records of the camera's registers and messages.
@@ -83,8 +83,8 @@ class Camera:
         self.call("cameraCounts", ctypes.byref(blocks), ctypes.byref(packets))
         return blocks.value, packets.value
 
-    def payload(self, block_id, size):
-        return self.bytes("cameraPayload", size, ctypes.c_uint64(block_id))
+    def payload(self, block_id, largest):
+        return self.bytes("cameraPayload", largest, ctypes.c_uint64(block_id))
 
     def send_event(self):
         return self.bytes("cameraSendEvent", 600)
@@ -92,6 +92,7 @@ class Camera:
     def bytes(self, name, capacity, *arguments):
         data, size = ctypes.create_string_buffer(capacity), ctypes.c_size_t(capacity)
         self.call(name, *arguments, data, ctypes.byref(size))
+        check(size.value <= capacity, f"{name} has {size.value} bytes, more than {capacity}")
         return data.raw[: size.value]
 
 
@@ -182,7 +183,8 @@ def acquire(acquirer, camera, figures, *, width, payload):
             image = buffer.payload.components[0]
             check((image.width, image.height, image.data_format) == (width, HEIGHT, "Mono8"),
                   f"image {raw.frame_id} is {image.width} x {image.height} {image.data_format}")
-            check(bytes(raw.raw_buffer[: raw.size_filled]) == camera.payload(raw.frame_id, raw.size_filled),
+            memory = bytes(raw.raw_buffer)
+            check(memory[: raw.size_filled] == camera.payload(raw.frame_id, len(memory)),
                   f"image {raw.frame_id} is not what the camera sent")
             if payload == IMAGE_WITH_CHUNKS:
                 check(remote.ChunkFrameID.value == raw.frame_id,
