@@ -6,17 +6,14 @@ using namespace kelcam2;
 
 namespace {
 
-IEventSrc* lookupEventSourceHandle(EVENTSRC_HANDLE handle) {
-    const auto type = lookupHandle(handle);
-    const bool isSource = type && *type != HandleType::Event && *type != HandleType::RemoteDevice;
-    return isSource ? static_cast<CGenTLPort*>(static_cast<IPort*>(handle)) : nullptr;
-}
-
+// A remote device is no event source. The module stays alive for the call.
 template <class Body>
 GC_ERROR withEventSource(EVENTSRC_HANDLE handle, Body body) {
     return initialised(true, [&](CTL&) -> GC_ERROR {
-        IEventSrc* source = lookupEventSourceHandle(handle);
-        return source != nullptr ? body(*source) : GC_ERR_INVALID_HANDLE;
+        const auto source = HandleUse<IPort>::of(handle, [](HandleType type) {
+                                return type != HandleType::Event && type != HandleType::RemoteDevice;
+                            }).template as<CGenTLPort>();
+        return source ? body(static_cast<IEventSrc&>(*source)) : GC_ERR_INVALID_HANDLE;
     });
 }
 

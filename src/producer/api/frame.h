@@ -49,12 +49,12 @@ GC_ERROR resultOf(Body& body, Object& object) {
     }
 }
 
-// The pointers are checked after the handle.
+// The pointers are checked after the handle. The module stays alive for the call.
 template <class Module, HandleType Type, class Body>
 GC_ERROR withOpenModule(void* handle, RequiredPointers pointers, Body body) {
     return initialised(true, [&](CTL&) -> GC_ERROR {
-        auto* found = CGenTLPort::fromHandle<Module>(handle, Type);
-        if (found == nullptr || !found->isOpen()) {
+        const auto found = CGenTLPort::use<Module, Type>(handle);
+        if (!found || !found->isOpen()) {
             return GC_ERR_INVALID_HANDLE;
         }
         return areGiven(pointers) ? resultOf(body, *found) : GC_ERR_INVALID_PARAMETER;

@@ -13,7 +13,7 @@ namespace {
 
 struct Library {
     std::mutex libraryMutex; // guards the owner; held for the whole of an initialisation or a close
-    std::unique_ptr<CTL> system;
+    OwnedModule<CTL> system;
 };
 
 Library& library() {
@@ -35,7 +35,7 @@ GC_ERROR initLibrary() {
     if (library().system) {
         return fail(GC_ERR_RESOURCE_IN_USE, "multiple open attempt");
     }
-    auto system = std::make_unique<CTL>();
+    auto system = makeModule<CTL>();
     if (std::string errorText; !system->TInit(errorText)) {
         system.reset();
         return fail(GC_ERR_ERROR, errorText);

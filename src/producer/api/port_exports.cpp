@@ -7,16 +7,13 @@ using namespace kelcam2;
 
 namespace {
 
-IPort* lookupPortHandle(PORT_HANDLE handle) {
-    const auto type = lookupHandle(handle);
-    return type && *type != HandleType::Event ? static_cast<IPort*>(handle) : nullptr;
-}
-
+// The module stays alive for the call.
 template <class Body>
 GC_ERROR withPort(PORT_HANDLE handle, bool argumentsAreValid, Body body) {
     return initialised(argumentsAreValid, [&](CTL&) -> GC_ERROR {
-        IPort* port = lookupPortHandle(handle);
-        return port != nullptr ? body(*port) : GC_ERR_INVALID_HANDLE;
+        const auto port =
+            HandleUse<IPort>::of(handle, [](HandleType type) { return type != HandleType::Event; });
+        return port ? body(*port) : GC_ERR_INVALID_HANDLE;
     });
 }
 

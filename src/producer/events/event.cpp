@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/lifetime.h"
 #include "producer/core/handle_registry.h"
 #include "producer/core/last_error.h"
 
@@ -12,12 +11,6 @@ namespace {
 
 // A longer time-out is waited as an endless one, so that no deadline overflows.
 constexpr std::chrono::milliseconds kLongestTimedWait = std::chrono::years(10);
-
-// Makes the look-up of a handle and the start of its use one step, against the handle's withdrawal.
-std::mutex& eventMutex() {
-    static platform::ProcessWide<std::mutex> instance;
-    return *instance;
-}
 
 } // namespace
 
@@ -104,38 +97,12 @@ std::size_t CEvent::getQueueSize() const {
 }
 
 CEvent::Use CEvent::lookupEventHandle(EVENT_HANDLE handle) {
-    const std::lock_guard lock(eventMutex());
-    if (lookupHandle(handle) != HandleType::Event) {
-        return nullptr;
-    }
-    auto* event = static_cast<CEvent*>(handle);
-    event->addUse();
-    return Use(event);
-}
-
-void CEvent::addUse() {
-    const std::lock_guard lock(mutex_);
-    ++useCount_;
-}
-
-void CEvent::releaseUse() {
-    // Notified under the lock: once it is released, the event may be gone.
-    const std::lock_guard lock(mutex_);
-    if (--useCount_ == 0 && retiring_) {
-        changed_.notifyAll();
-    }
+    return Use::of(handle, [](HandleType type) { return type == HandleType::Event; });
 }
 
 void CEvent::Retire::operator()(CEvent* event) const {
     const std::unique_ptr<CEvent> owner(event);
-    {
-        const std::lock_guard lock(eventMutex());
-        unregisterHandle(event);
-    }
-    std::unique_lock lock(event->mutex_);
-    event->retiring_ = true;
-    event->changed_.notifyAll();
-    event->changed_.wait(lock, [event] { return event->useCount_ == 0; });
+    withdrawHandle(event, [event] { event->signal([event] { event->retiring_ = true; }); });
 }
 
 std::string leadingText(Bytes data) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/condition.h"
+#include "producer/core/handle_registry.h"
 #include "producer/core/info_table.h"
 
 namespace kelcam2 {
@@ -34,12 +35,9 @@ public:
     std::size_t getQueueSize() const;
 
     // Keeps an event alive while an export is inside it.
-    struct ReleaseUse {
-        void operator()(CEvent* event) const { event->releaseUse(); }
-    };
-    using Use = std::unique_ptr<CEvent, ReleaseUse>;
+    using Use = HandleUse<CEvent>;
 
-    // Null for anything but the handle of a live event.
+    // Empty for anything but the handle of a live event.
     static Use lookupEventHandle(EVENT_HANDLE handle);
 
     // The deleter of an event's owner. It withdraws the handle, wakes the callers inside and waits until
@@ -85,8 +83,6 @@ private:
     virtual InfoValue dataNumId(Bytes data) const = 0;
 
     void waitSignalled(std::unique_lock<std::mutex>& lock, std::uint64_t timeoutMs);
-    void addUse();
-    void releaseUse();
 
     const Kind kind_;
 
@@ -94,7 +90,6 @@ private:
     platform::Condition changed_;
     std::uint64_t signals_ = 0;
     std::uint64_t firedCount_ = 0;
-    unsigned useCount_ = 0;
     bool killed_ = false;
     bool retiring_ = false;
 };

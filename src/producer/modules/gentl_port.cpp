@@ -24,8 +24,9 @@ CGenTLPort::CGenTLPort(HandleType type) {
     registerHandle(handle(), type);
 }
 
+// After Retire there is no handle left; a module deleted otherwise must have no call inside.
 CGenTLPort::~CGenTLPort() {
-    unregisterHandle(handle());
+    withdrawHandle(handle());
 }
 
 GC_ERROR CGenTLPort::ReadPortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries, size_t& done) {

@@ -151,7 +151,7 @@ TEST(Event, ItsDeletionWakesTheCallersInsideAndWaitsForThem) {
 
     auto deletion = std::async(std::launch::async, [&] { return slot.destroy(); });
     EXPECT_EQ(waiter.get(), GC_ERR_TIMEOUT);
-    EXPECT_EQ(CEvent::lookupEventHandle(handle), nullptr);
+    EXPECT_FALSE(CEvent::lookupEventHandle(handle));
     EXPECT_FALSE(slot.fire());
     // A caller that passed the look-up just in time must not begin to wait.
     EXPECT_EQ(take(*use, GENTL_INFINITE), GC_ERR_TIMEOUT);

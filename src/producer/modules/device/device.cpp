@@ -67,7 +67,7 @@ void CDevice::createStreams() {
     const std::uint32_t count = getEvisionDevice()->getCapabilities().streamChannelCount;
     StreamList::Streams created;
     for (std::uint32_t channel = 0; channel < count; ++channel) {
-        created.push_back(std::make_unique<CStream>(channel, *this));
+        created.push_back(makeModule<CStream>(channel, *this));
     }
     streams().replace(std::move(created));
 }

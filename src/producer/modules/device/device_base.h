@@ -41,6 +41,10 @@ protected:
     const EventSlot<CEventFeatureChange>& featureChangeEvent() const { return changeEvent_; }
 
     std::string traceName() const final { return "Device"; }
+    void withdraw() final {
+        CModulePort::withdraw();
+        withdrawHandle(remoteDevice_.handle());
+    }
 
 private:
     bool isPortOpen() const final { return isOpen() || deviceModeUnlocked; }

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "producer/modules/gentl_port.h"
+
 namespace kelcam2 {
 
 class CStream;
 
 class StreamList {
 public:
-    using Streams = std::vector<std::unique_ptr<CStream>>;
+    using Streams = std::vector<OwnedModule<CStream>>;
     using Use = std::function<void(CStream&)>;
 
     StreamList();

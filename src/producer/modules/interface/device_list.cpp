@@ -90,7 +90,7 @@ bool DeviceList::takeIn(const Client& client, const std::vector<Client>& answere
     });
     const bool isNew = known == listed_.end();
     if (isNew) {
-        listed_.push_back(std::make_shared<CDevice>(client, owner_));
+        listed_.push_back(makeModule<CDevice>(client, owner_));
     } else if (!answersAtItsAddress(*(*known)->getEvisionDevice(), answered)) {
         leftovers.replacedClients.push_back((*known)->getRemoteDevice().setEvisionDevice(client));
     }

@@ -61,7 +61,7 @@ protected:
 
     // Guards the list, the buffers in it, and whatever else a delivery touches.
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<CBuffer>> buffers_; // changed under both locks, and never while grabbing
+    std::vector<OwnedModule<CBuffer>> buffers_; // changed under both locks, and never while grabbing
 
     EventSlot<CNewBufferEvent> newBufferEvent_{"New Buffer event already registered.",
                                                "New Buffer event not registered."};

@@ -41,7 +41,7 @@ GC_ERROR CStreamBase::announce(const char* operation, void* memory, size_t size,
         return fail(GC_ERR_RESOURCE_IN_USE, operation, "Buffer in use");
     }
     try {
-        auto made = std::make_unique<CBuffer>(handle(), memory, size, userPointer);
+        auto made = makeModule<CBuffer>(handle(), memory, size, userPointer);
         if (made->allocationFailed()) {
             return fail(GC_ERR_ERROR, operation, formatString("No memory for allocating %llu bytes", size));
         }
@@ -75,7 +75,7 @@ GC_ERROR CStreamBase::DSRevokeBuffer(BUFFER_HANDLE buffer, void** memory, void**
             return fail(GC_ERR_BUSY, "DSRevokeBuffer", formatString("Buffer in use 0x%p", buffer));
         }
         report(found.isMemoryOwned() ? nullptr : found.base(), found.getUserPtr());
-        buffers_.erase(std::ranges::find(buffers_, &found, &std::unique_ptr<CBuffer>::get));
+        buffers_.erase(std::ranges::find(buffers_, &found, &OwnedModule<CBuffer>::get));
         traceInfo("%s; DSRevokeBuffer; 0x%p", id_, buffer);
         return GC_ERR_SUCCESS;
     });

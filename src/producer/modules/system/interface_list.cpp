@@ -37,7 +37,7 @@ InterfaceList::Interface InterfaceList::findInterface(std::string_view id) {
     }
     const AdapterList adapters = getAdapters();
     const auto adapter = std::ranges::find(adapters, id, &NetworkAdapter::getName);
-    return adapter != adapters.end() ? onDemand_.emplace_back(std::make_shared<CInterface>(*adapter, owner_))
+    return adapter != adapters.end() ? onDemand_.emplace_back(makeModule<CInterface>(*adapter, owner_))
                                      : nullptr;
 }
 
@@ -56,7 +56,7 @@ bool InterfaceList::update() {
     });
     for (const auto& adapter : adapters) {
         if (std::ranges::count(listed_, adapter, &CInterface::getAdapter) == 0) {
-            listed_.push_back(std::make_shared<CInterface>(adapter, owner_));
+            listed_.push_back(makeModule<CInterface>(adapter, owner_));
         }
     }
     return listed_ != before;
@@ -68,7 +68,7 @@ InterfaceList::Interface InterfaceList::addTestInterface(const std::string& desc
                                                                           .friendlyName = "NoUsername",
                                                                           .mac = kTestAdapterMac});
     adapter->addIp(kLoopbackAddress, kTestAdapterMask, true);
-    auto created = std::make_shared<CInterface>(std::move(adapter), owner_);
+    Interface created = makeModule<CInterface>(std::move(adapter), owner_);
     const std::lock_guard lock(mutex_);
     return testInterfaces_.emplace_back(std::move(created));
 }

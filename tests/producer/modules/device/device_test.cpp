@@ -1,5 +1,8 @@
+#include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "producer/modules/device/device_fixture.h"
 
@@ -212,6 +215,40 @@ TEST_F(DeviceTest, ItsPortsCanBeUsedWhileAnotherThreadOpensAndClosesIt) {
         ASSERT_EQ(DevClose(device), GC_ERR_SUCCESS);
         ASSERT_EQ(tryOpen(camera, DEVICE_ACCESS_CONTROL), GC_ERR_SUCCESS) << lastError();
     }
+}
+
+// An update deletes the device of a closed camera that vanished, while other threads are inside calls on
+// its two ports. Each call either is served to its end or finds the handle gone.
+TEST_F(DeviceTest, ADeletedDeviceOutlivesTheCallsOnItsPorts) {
+    TestCamera& camera = addCamera();
+    DEV_HANDLE device = unlockedHandle(camera);
+    PORT_HANDLE remote = remotePort(openDevice(camera));
+    ASSERT_EQ(DevClose(device), GC_ERR_SUCCESS);
+    camera.vanish();
+
+    const std::function<GC_ERROR()> calls[] = {
+        [&] { return tryRead(device, kDeviceIpAddress); },
+        [&] { return infoResult(GCGetPortInfo, remote, PORT_INFO_ID); },
+    };
+    std::array<std::atomic<int>, std::size(calls)> served{};
+    std::array<std::atomic<bool>, std::size(calls)> gone{};
+    std::vector<std::jthread> callers;
+    for (std::size_t index = 0; index < std::size(calls); ++index) {
+        callers.emplace_back([&, index](const std::stop_token& stop) {
+            while (!stop.stop_requested() && !gone[index]) {
+                gone[index] = calls[index]() == GC_ERR_INVALID_HANDLE;
+                ++served[index];
+            }
+        });
+    }
+    const auto all = [](const auto& flags) {
+        return std::ranges::all_of(flags, [](const auto& flag) { return flag > 0; });
+    };
+    ASSERT_TRUE(eventually([&] { return all(served); }));
+    require(IFUpdateDeviceList(openInterface(), nullptr, 0), "IFUpdateDeviceList");
+    EXPECT_TRUE(eventually([&] { return all(gone); }));
+    callers.clear();
+    EXPECT_EQ(tryRead(device, kDeviceIpAddress), GC_ERR_INVALID_HANDLE);
 }
 
 } // namespace
