@@ -42,24 +42,30 @@ InterfaceList::Interface InterfaceList::findInterface(std::string_view id) {
 }
 
 bool InterfaceList::update() {
+    // Holds the interfaces that leave the list, which are deleted with it once the lock is released.
     Interfaces before;
-    const std::lock_guard lock(mutex_);
-    listed_.insert(listed_.end(), onDemand_.rbegin(), onDemand_.rend());
-    onDemand_.clear();
-    before = listed_;
+    {
+        const std::lock_guard lock(mutex_);
+        listed_.insert(listed_.end(), onDemand_.rbegin(), onDemand_.rend());
+        onDemand_.clear();
+        before = listed_;
 
-    // By record, not by name: an adapter that was unplugged and is back has a new record, and the old one
-    // learns no addresses any more.
-    const AdapterList adapters = getAdapters();
-    std::erase_if(listed_, [&](const Interface& listed) {
-        return std::ranges::count(adapters, listed->getAdapter()) == 0;
-    });
-    for (const auto& adapter : adapters) {
-        if (std::ranges::count(listed_, adapter, &CInterface::getAdapter) == 0) {
-            listed_.push_back(makeModule<CInterface>(adapter, owner_));
+        // By record, not by name: an adapter that was unplugged and is back has a new record, and the old
+        // one learns no addresses any more.
+        const AdapterList adapters = getAdapters();
+        std::erase_if(listed_, [&](const Interface& listed) {
+            return std::ranges::count(adapters, listed->getAdapter()) == 0;
+        });
+        for (const auto& adapter : adapters) {
+            if (std::ranges::count(listed_, adapter, &CInterface::getAdapter) == 0) {
+                listed_.push_back(makeModule<CInterface>(adapter, owner_));
+            }
+        }
+        if (listed_ == before) {
+            return false;
         }
     }
-    return listed_ != before;
+    return true;
 }
 
 InterfaceList::Interface InterfaceList::addTestInterface(const std::string& description) {
