@@ -66,7 +66,7 @@ GC_ERROR GC_CALLTYPE EventGetInfo(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, 
 }
 
 GC_ERROR GC_CALLTYPE EventFlush(EVENT_HANDLE hEvent) {
-    return withEvent(hEvent, true, [](CEvent& event) { event.flush(); });
+    return withEvent(hEvent, true, [](CEvent& event) { return event.flush(); });
 }
 
 GC_ERROR GC_CALLTYPE EventKill(EVENT_HANDLE hEvent) {

@@ -15,7 +15,8 @@ GC_ERROR codeOf(Bytes data) {
 
 } // namespace
 
-CErrorEvent::CErrorEvent() : CEvent({EVENT_ERROR, sizeof(ErrorEventData), sizeof(ErrorEventData::text)}) {}
+CErrorEvent::CErrorEvent(const ErrorSource& owner)
+    : CEvent({EVENT_ERROR, sizeof(ErrorEventData), sizeof(ErrorEventData::text)}), owner_(owner) {}
 
 bool CErrorEvent::isPlausible(Bytes data) const {
     return data.size() >= offsetof(ErrorEventData, text);

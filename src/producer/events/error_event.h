@@ -5,19 +5,35 @@
 
 namespace kelcam2 {
 
+// The module that offers an error event, as the event sees it.
+class ErrorSource {
+public:
+    // While true, a flush is refused and leaves the queue: so it is for a data stream that is not open.
+    virtual bool keepsErrors() const = 0;
+
+protected:
+    ~ErrorSource() = default;
+};
+
 class CErrorEvent final : public CEvent {
 public:
-    CErrorEvent();
+    // The owner outlives the event.
+    explicit CErrorEvent(const ErrorSource& owner);
 
 private:
     std::size_t queueSize() const override { return 0; }
     void clearQueue() override {}
     GC_ERROR handOutOldest(void* /*buffer*/, size_t* /*size*/) override { return GC_ERR_TIMEOUT; }
+    GC_ERROR flushRefusal() const override {
+        return owner_.keepsErrors() ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_SUCCESS;
+    }
 
     bool isPlausible(Bytes data) const override;
     InfoValue dataId(Bytes data) const override;
     InfoValue dataValue(Bytes data) const override;
     InfoValue dataNumId(Bytes data) const override;
+
+    const ErrorSource& owner_;
 };
 
 } // namespace kelcam2

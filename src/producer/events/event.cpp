@@ -68,8 +68,15 @@ GC_ERROR CEvent::getInfo(EVENT_INFO_CMD command, const InfoReply& reply) const {
     return lookUp(kInfo, command, *this, GC_ERR_INVALID_PARAMETER).copyTo(reply);
 }
 
-void CEvent::flush() {
+GC_ERROR CEvent::flush() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (const GC_ERROR refusal = flushRefusal(); refusal != GC_ERR_SUCCESS) {
+            return refusal;
+        }
+    }
     signal([this] { clearQueue(); });
+    return GC_ERR_SUCCESS;
 }
 
 void CEvent::kill() {

@@ -25,7 +25,8 @@ public:
     // Reads back data that getData() handed out earlier.
     GC_ERROR getDataInfo(Bytes data, EVENT_DATA_INFO_CMD command, const InfoReply& reply) const;
     GC_ERROR getInfo(EVENT_INFO_CMD command, const InfoReply& reply) const;
-    void flush();
+    // Empties the queue and wakes every waiter, unless the kind refuses now.
+    GC_ERROR flush();
     void kill();
     void resetKill();
 
@@ -70,11 +71,16 @@ protected:
     // For handOutOldest(): copies an entry out and counts it.
     GC_ERROR handOut(void* buffer, size_t* size, Bytes data);
 
+    // From the start of the withdrawal on. Under the lock.
+    bool isRetiring() const { return retiring_; }
+
 private:
     // These three run under the lock.
     virtual std::size_t queueSize() const = 0;
     virtual void clearQueue() = 0;
     virtual GC_ERROR handOutOldest(void* buffer, size_t* size) = 0;
+    // Why a flush must leave the queue as it is; success when it need not.
+    virtual GC_ERROR flushRefusal() const { return GC_ERR_SUCCESS; }
 
     // Whether the data is long enough for any command.
     virtual bool isPlausible(Bytes /*data*/) const { return true; }

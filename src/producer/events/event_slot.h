@@ -18,11 +18,12 @@ public:
     EventSlot(const char* alreadyRegistered, const char* notRegistered)
         : alreadyRegistered_(alreadyRegistered), notRegistered_(notRegistered) {}
 
-    GC_ERROR create(EVENT_HANDLE* handle) {
+    template <class... Args>
+    GC_ERROR create(EVENT_HANDLE* handle, Args&&... args) {
         if (isRegistered()) {
             return fail(GC_ERR_RESOURCE_IN_USE, alreadyRegistered_);
         }
-        Owner event(std::make_unique<Event>().release());
+        Owner event(std::make_unique<Event>(std::forward<Args>(args)...).release());
         CEvent* const address = event.get();
         registerHandle(address, HandleType::Event);
         exchange(std::move(event));

@@ -22,7 +22,7 @@ private:
     InfoValue dataNumId(Bytes data) const override;
 };
 
-// Carries the new value of TLParamsLocked.
+// Carries the new value of TLParamsLocked. It is active until its withdrawal begins.
 class CEventFeatureChange final : public QueuedEvent<std::uint32_t> {
 public:
     CEventFeatureChange();
@@ -31,6 +31,7 @@ public:
 
 private:
     GC_ERROR handOutEntry(const std::uint32_t& entry, void* buffer, size_t* size) override;
+    GC_ERROR flushRefusal() const override { return isRetiring() ? GC_ERR_NOT_INITIALIZED : GC_ERR_SUCCESS; }
 
     InfoValue dataId(Bytes data) const override;
     InfoValue dataValue(Bytes data) const override;

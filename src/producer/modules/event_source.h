@@ -9,13 +9,14 @@
 
 namespace kelcam2 {
 
-class IEventSrc {
+class IEventSrc : public ErrorSource {
 public:
     // Registering needs an open module; unregistering does not.
     GC_ERROR registerEvent(EVENT_TYPE type, EVENT_HANDLE* handle);
     GC_ERROR unregisterEvent(EVENT_TYPE type);
 
     virtual bool isOpen() const = 0;
+    bool keepsErrors() const override { return false; }
 
 protected:
     ~IEventSrc() = default;
@@ -43,7 +44,7 @@ private:
     };
     static const Kind* findKind(EVENT_TYPE type);
 
-    GC_ERROR registerErrorEvent(EVENT_HANDLE* handle) { return errorEvent_.create(handle); }
+    GC_ERROR registerErrorEvent(EVENT_HANDLE* handle) { return errorEvent_.create(handle, *this); }
     GC_ERROR unregisterErrorEvent() { return errorEvent_.destroy(); }
     GC_ERROR unregisterLocked(EVENT_TYPE type);
 

@@ -35,6 +35,12 @@ Answer refusal(GC_ERROR code) {
     return {code, INFO_DATATYPE_UNKNOWN, ""};
 }
 
+struct StandInSource final : ErrorSource {
+    bool keepsErrors() const override { return keeps; }
+
+    bool keeps = false;
+};
+
 template <class Query>
 Answer ask(Query query) {
     INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
@@ -83,7 +89,7 @@ TEST(EventKinds, TellTheirTypeAndSizes) {
         EXPECT_EQ(event.getDataInfo(textBytes("sixteen bytes ok"), EVENT_DATA_CUSTOM_ID, {}),
                   unknownDataInfo);
     };
-    expectKind(CErrorEvent(), EVENT_ERROR, 1028, 1024);
+    expectKind(CErrorEvent(StandInSource()), EVENT_ERROR, 1028, 1024);
     expectKind(CNewBufferEvent(), EVENT_NEW_BUFFER, 16, 8, GC_ERR_NOT_IMPLEMENTED);
     expectKind(CEventFeatureInvalidate(), EVENT_FEATURE_INVALIDATE, 576, 576);
     expectKind(CEventFeatureChange(), EVENT_FEATURE_CHANGE, 4, 4);
@@ -91,8 +97,17 @@ TEST(EventKinds, TellTheirTypeAndSizes) {
     expectKind(CEventPnpEvent(), 1000, 532, 532);
 }
 
+TEST(ErrorEvent, RefusesAFlushWhileItsSourceKeepsItsErrors) {
+    StandInSource source;
+    CErrorEvent event(source);
+    EXPECT_EQ(event.flush(), GC_ERR_SUCCESS);
+    source.keeps = true;
+    EXPECT_EQ(event.flush(), GC_ERR_NOT_IMPLEMENTED);
+}
+
 TEST(ErrorEvent, ReadsBackCodeAndText) {
-    const CErrorEvent event;
+    const StandInSource source;
+    const CErrorEvent event(source);
     EXPECT_THAT(dataInfo(event, raw(-1010) + "lost"),
                 ElementsAre(value(INFO_DATATYPE_INT32, raw(-1010)), text("lost"),
                             value(INFO_DATATYPE_UINT64, raw(std::int64_t{-1010}))));

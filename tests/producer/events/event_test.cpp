@@ -161,5 +161,18 @@ TEST(Event, ItsDeletionWakesTheCallersInsideAndWaitsForThem) {
     EXPECT_EQ(deletion.get(), GC_ERR_SUCCESS);
 }
 
+TEST(FeatureChangeEvent, RefusesAFlushOnceItsDeletionHasBegun) {
+    EventSlot<CEventFeatureChange> slot("", "");
+    EVENT_HANDLE handle = nullptr;
+    ASSERT_EQ(slot.create(&handle), GC_ERR_SUCCESS);
+    CEvent::Use use = CEvent::lookupEventHandle(handle);
+    EXPECT_EQ(use->flush(), GC_ERR_SUCCESS);
+
+    auto deletion = std::async(std::launch::async, [&] { return slot.destroy(); });
+    EXPECT_TRUE(eventually([&] { return use->flush() == GC_ERR_NOT_INITIALIZED; }));
+    use.reset();
+    EXPECT_EQ(deletion.get(), GC_ERR_SUCCESS);
+}
+
 } // namespace
 } // namespace kelcam2
