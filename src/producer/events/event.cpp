@@ -22,7 +22,13 @@ GC_ERROR CEvent::getData(void* buffer, size_t* size, std::uint64_t timeoutMs) {
     if (std::exchange(killed_, false)) {
         return GC_ERR_ABORT;
     }
-    return queueSize() == 0 ? GC_ERR_TIMEOUT : handOutOldest(buffer, size);
+    if (queueSize() == 0) {
+        return GC_ERR_TIMEOUT;
+    }
+    if (kind_.handsOutWhole && buffer != nullptr && *size < kind_.sizeMax) {
+        return GC_ERR_BUFFER_TOO_SMALL;
+    }
+    return handOutOldest(buffer, size);
 }
 
 void CEvent::waitSignalled(std::unique_lock<std::mutex>& lock, std::uint64_t timeoutMs) {

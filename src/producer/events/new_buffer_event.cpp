@@ -10,16 +10,14 @@ Bytes pointerAt(Bytes data, std::size_t offset) {
 } // namespace
 
 CNewBufferEvent::CNewBufferEvent()
-    : QueuedEvent({EVENT_NEW_BUFFER, sizeof(EVENT_NEW_BUFFER_DATA), sizeof(void*), GC_ERR_NOT_IMPLEMENTED}) {}
+    : QueuedEvent(
+          {EVENT_NEW_BUFFER, sizeof(EVENT_NEW_BUFFER_DATA), sizeof(void*), GC_ERR_NOT_IMPLEMENTED, true}) {}
 
 GC_ERROR CNewBufferEvent::handOutEntry(DeliveredBuffer* const& entry, void* buffer, size_t* size) {
     // Read first: once the buffer is the consumer's, another of its threads may revoke it.
     const EVENT_NEW_BUFFER_DATA data{entry->bufferHandle(), entry->getUserPtr()};
     entry->setAnnouncedOnly();
-    if (buffer == nullptr) {
-        return GC_ERR_SUCCESS;
-    }
-    return *size < sizeof data ? GC_ERR_BUFFER_TOO_SMALL : handOut(buffer, size, bytesOf(data));
+    return buffer == nullptr ? GC_ERR_SUCCESS : handOut(buffer, size, bytesOf(data));
 }
 
 bool CNewBufferEvent::isPlausible(Bytes data) const {

@@ -114,7 +114,7 @@ TEST(ErrorEvent, ReadsBackCodeAndText) {
     EXPECT_THAT(dataInfo(event, "abc"), kAllRefused);
 }
 
-TEST(NewBufferEvent, HandsTheBufferOverEvenWhenItsDataCannotBeDelivered) {
+TEST(NewBufferEvent, LeavesTheBufferQueuedForADestinationThatIsTooSmall) {
     struct Buffer final : DeliveredBuffer {
         BUFFER_HANDLE bufferHandle() override { return this; }
         void* getUserPtr() const override { return userPointer; }
@@ -132,12 +132,14 @@ TEST(NewBufferEvent, HandsTheBufferOverEvenWhenItsDataCannotBeDelivered) {
     void* half = nullptr;
     size_t size = sizeof half;
     EXPECT_EQ(event.getData(&half, &size, 0), GC_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(info(event, EVENT_NUM_IN_QUEUE), value(INFO_DATATYPE_SIZET, raw(size_t{3})));
+    EXPECT_EQ(buffer.handedOver, 0);
     EXPECT_EQ(event.getData(nullptr, &size, 0), GC_ERR_SUCCESS);
     const std::string handle = raw(buffer.bufferHandle());
     const std::string user = raw(buffer.userPointer);
-    EXPECT_THAT(drain(event), ElementsAre(handle + user));
+    EXPECT_THAT(drain(event), ElementsAre(handle + user, handle + user));
     EXPECT_EQ(buffer.handedOver, 3);
-    EXPECT_EQ(info(event, EVENT_NUM_FIRED), value(INFO_DATATYPE_UINT64, raw(std::uint64_t{1})));
+    EXPECT_EQ(info(event, EVENT_NUM_FIRED), value(INFO_DATATYPE_UINT64, raw(std::uint64_t{2})));
 
     EXPECT_THAT(dataInfo(event, handle + user),
                 ElementsAre(value(INFO_DATATYPE_PTR, handle), value(INFO_DATATYPE_PTR, user),
