@@ -16,6 +16,10 @@ constexpr const char* kGvspWriteFailure = "Write GVSP Configuration set 64bit id
 
 } // namespace
 
+bool disablesHeartbeat(const Capabilities& capabilities, std::uint32_t gvcpConfiguration) {
+    return capabilities.hasGvcp(kHasHeartbeatDisable) && (gvcpConfiguration & kDisableHeartbeat) != 0;
+}
+
 ProtocolOptions::ProtocolOptions(EvisionDevice& client, std::string traceName)
     : client_(client), capabilities_(client.getCapabilities()), traceName_(std::move(traceName)) {}
 
@@ -48,9 +52,10 @@ void ProtocolOptions::adoptPendingTimeout() const {
     client_.setPendingTimeout(timeoutMs != 0 ? timeoutMs : kShortestPendingTimeoutMs);
 }
 
+// Without the capability the register is not even read.
 bool ProtocolOptions::isHeartbeatDisabled() const {
     return capabilities_.hasGvcp(kHasHeartbeatDisable) &&
-           (read(kGvcpConfiguration, kGvcpReadFailure).value_or(0) & kDisableHeartbeat) != 0;
+           disablesHeartbeat(capabilities_, read(kGvcpConfiguration, kGvcpReadFailure).value_or(0));
 }
 
 std::optional<std::uint32_t> ProtocolOptions::readHeartbeatTimeout() const {

@@ -12,6 +12,9 @@ namespace kelcam2 {
 
 class EvisionDevice;
 
+// Whether a GVCP configuration stops the heartbeat: a camera that cannot do without one ignores the bit.
+bool disablesHeartbeat(const Capabilities& capabilities, std::uint32_t gvcpConfiguration);
+
 class ProtocolOptions {
 public:
     ProtocolOptions(EvisionDevice& client, std::string traceName);

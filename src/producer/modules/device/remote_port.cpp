@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "producer/modules/device/protocol_options.h"
 #include "producer/modules/device/remote_device.h"
 #include "producer/modules/stream/stream.h"
 #include "transport/gvcp/device.h"
@@ -190,7 +191,7 @@ GC_ERROR CRemoteDevice::writeRegister(EvisionDevice& client, std::uint32_t addre
     if (status == EV_OK && address == bootstrap::kHeartbeatTimeout) {
         setHeartbeatTimeout(value);
     } else if (status == EV_OK && address == bootstrap::kGvcpConfiguration) {
-        enableHeartbeat((value & bootstrap::kDisableHeartbeat) == 0);
+        enableHeartbeat(!disablesHeartbeat(client.getCapabilities(), value));
     }
     return gvcpStatusToGenTLError(status);
 }

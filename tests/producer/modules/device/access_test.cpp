@@ -199,6 +199,22 @@ TEST_F(AccessTest, TheHeartbeatFollowsOnlyWritesThatTheCameraAccepted) {
     EXPECT_EQ(read(openDevice(camera), kHeartbeatThreadDisable), 1U);
 }
 
+// A camera that cannot do without the heartbeat may accept the bit and ignore it.
+TEST_F(AccessTest, OnlyACameraThatCanDoWithoutTheHeartbeatHasItStoppedByTheBit) {
+    for (const auto& [capabilities, stopped] : {std::pair{cam::kUsualCapabilities, 1U},
+                                                {cam::kUsualCapabilities & ~cam::kCanDisableHeartbeat, 0U}}) {
+        SCOPED_TRACE(stopped);
+        TestCamera& camera = addCamera({.capabilities = capabilities, .heartbeatTimeout = 1h});
+        DEV_HANDLE device = openDevice(camera);
+        writeCamera(remotePort(device), cam::kControlConfiguration, cam::kHeartbeatDisabled);
+        EXPECT_EQ(read(device, kHeartbeatThreadDisable), stopped);
+
+        DevClose(device);
+        camera.poke(cam::kControlConfiguration, cam::kHeartbeatDisabled);
+        EXPECT_EQ(read(openDevice(camera), kHeartbeatThreadDisable), stopped);
+    }
+}
+
 TEST_F(AccessTest, AReadOnlyDeviceNeverStartsAHeartbeat) {
     const TestCamera& camera = addCamera({.writesNeedControl = false});
     const TestCamera& clock = addCamera({.heartbeatTimeout = 500ms});
