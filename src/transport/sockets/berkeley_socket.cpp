@@ -130,11 +130,13 @@ EvisionStatus BerkeleySocket::send(Bytes bytes) {
     return sendTo(remote(), bytes) == SendResult::Sent ? EV_OK : EV_ERR_SEND;
 }
 
+// Under the lock throughout, so that another thread's broadcast cannot switch it off in between.
 EvisionStatus BerkeleySocket::sendBroadcast(Ipv4 destination, Bytes bytes) {
+    const std::lock_guard lock(socketMutex_);
     if (!socket_->setBroadcast(true)) {
         return EV_ERR_SOCKET_OPTION;
     }
-    const SendResult result = sendTo({destination, remotePort_}, bytes);
+    const SendResult result = socket_->sendTo({destination, remotePort_}, bytes);
     const bool switchedOff = socket_->setBroadcast(false);
     if (result != SendResult::Sent) {
         return result == SendResult::TooLong ? EV_ERR_MESSAGE_TOO_LONG : EV_ERR_SEND;

@@ -146,6 +146,24 @@ TEST_F(PlainSocket, OtherThreadsKeepSendingWhileItMovesToAnotherPort) {
     }
 }
 
+// Each broadcast switches the socket's broadcast option on and off again around its send.
+TEST_F(PlainSocket, BroadcastsFromSeveralThreadsAllLeaveWhileItMovesToAnotherPort) {
+    const auto socket = makeBound({cam::kHost, 0}, {kAnyAddress, 9});
+    std::atomic<int> sent{0};
+    std::jthread broadcaster([&](const std::stop_token& stop) {
+        for (; !stop.stop_requested(); ++sent) {
+            EXPECT_EQ(socket->sendBroadcast(kLimitedBroadcast, ByteVector{1}), EV_OK);
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return sent > 0; }));
+    for (int round = 0; round < 10000; ++round) {
+        EXPECT_EQ(socket->sendBroadcast(kLimitedBroadcast, ByteVector{2}), EV_OK);
+        if (round % 500 == 0) {
+            EXPECT_EQ(socket->bind(0, cam::kHost), EV_OK);
+        }
+    }
+}
+
 TEST_F(PlainSocket, HearsTheBroadcastAnswersOfItsOwnAdapterOnly) {
     TestNetwork network;
     network.addSecondAdapter();
