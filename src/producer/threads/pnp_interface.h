@@ -48,8 +48,8 @@ private:
 };
 
 // One thread serves all watchers, and runs while there are any. A watcher's first cycle is due one
-// period after it was added.
-void add_pnp_interface_to_list(PnPInterface& watcher);
+// period after it was added. False when there was no thread to be had for it.
+bool add_pnp_interface_to_list(PnPInterface& watcher);
 // Waits for a running cycle. Does nothing for a watcher that is not in the list.
 void remove_pnp_interface_from_list(PnPInterface& watcher);
 

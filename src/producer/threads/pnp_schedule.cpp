@@ -22,7 +22,8 @@ class PnPThread final : private CProducerWorkerThread {
 public:
     ~PnPThread() override { stop(); }
 
-    void add(PnPInterface& watcher);
+    // False when no thread could be had; the watcher is then not scheduled.
+    bool add(PnPInterface& watcher);
     void remove(PnPInterface& watcher);
 
 private:
@@ -45,14 +46,17 @@ private:
     std::vector<Entry> pnpSchedule_;
 };
 
-void PnPThread::add(PnPInterface& watcher) {
+bool PnPThread::add(PnPInterface& watcher) {
     const std::lock_guard registration(registrationMutex_);
+    if (!isRunning() && !start()) {
+        return false;
+    }
     {
         const std::lock_guard lock(pnpMutex_);
         pnpSchedule_.push_back(schedule_pnp_interface(watcher));
     }
     wake();
-    start();
+    return true;
 }
 
 void PnPThread::remove(PnPInterface& watcher) {
@@ -94,8 +98,8 @@ PnPThread& pnpThread() {
 
 } // namespace
 
-void add_pnp_interface_to_list(PnPInterface& watcher) {
-    pnpThread().add(watcher);
+bool add_pnp_interface_to_list(PnPInterface& watcher) {
+    return pnpThread().add(watcher);
 }
 
 void remove_pnp_interface_from_list(PnPInterface& watcher) {

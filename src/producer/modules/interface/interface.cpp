@@ -94,16 +94,18 @@ GC_ERROR CInterface::registerPnPEvent(EVENT_HANDLE* event) {
         if (const GC_ERROR result = devices().pnpEvent().create(&created); result != GC_ERR_SUCCESS) {
             return result;
         }
-        watch_.start();
+        if (watch_.start()) {
+            *event = created;
+            return GC_ERR_SUCCESS;
+        }
     } catch (const std::bad_alloc&) {
         if (created == nullptr) {
             return fail(GC_ERR_ERROR, "PnP event create with bad_alloc.");
         }
-        devices().pnpEvent().destroy();
-        return fail(GC_ERR_ERROR, "PnP thread create with bad_alloc.");
     }
-    *event = created;
-    return GC_ERR_SUCCESS;
+    // A thread that cannot be had is as good as no memory for it.
+    devices().pnpEvent().destroy();
+    return fail(GC_ERR_ERROR, "PnP thread create with bad_alloc.");
 }
 
 GC_ERROR CInterface::unregisterPnPEvent() {

@@ -2,10 +2,12 @@
 
 namespace kelcam2 {
 
-void PlugWatch::start() {
+bool PlugWatch::start() {
     const std::lock_guard lock(mutex_);
     auto periodic = std::make_unique<PnPInterface>(devices_, adapter_);
-    add_pnp_interface_to_list(*periodic);
+    if (!add_pnp_interface_to_list(*periodic)) {
+        return false;
+    }
     if (deviceAtPowerOn_) {
         auto sniffer = std::make_unique<SnifferThread>(devices_, adapter_);
         // Without the DHCP port the periodic watcher still finds every camera, only later.
@@ -13,6 +15,7 @@ void PlugWatch::start() {
         sniffer_ = std::move(sniffer);
     }
     periodic_ = std::move(periodic);
+    return true;
 }
 
 void PlugWatch::stop() {

@@ -16,8 +16,8 @@ public:
     PlugWatch(WatchedInterface& devices, std::shared_ptr<NetworkAdapter> adapter)
         : devices_(devices), adapter_(std::move(adapter)) {}
 
-    // When it throws, nothing watches.
-    void start();
+    // When it throws or returns false, nothing watches: false when the periodic watcher got no thread.
+    bool start();
     // Waits for a running check.
     void stop();
 
