@@ -38,8 +38,8 @@ public:
     // whole module is still there.
     struct Retire {
         void operator()(CGenTLPort* module) const {
+            const std::unique_ptr<CGenTLPort> owner(module);
             module->withdraw();
-            delete module; // NOLINT(cppcoreguidelines-owning-memory): the deleter of an owning pointer
         }
     };
 
