@@ -1,6 +1,6 @@
 // The private test network itself, and the Linux side of a test that runs under Wine. Trickles and the
-// capture end with this object; addresses and adapters stay. A call that cannot be carried out throws
-// std::runtime_error.
+// capture end with this object, and the addresses and adapters that it changed are put back. A call that
+// cannot be carried out throws std::runtime_error.
 #pragma once
 
 #include <chrono>

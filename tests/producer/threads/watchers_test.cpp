@@ -91,7 +91,8 @@ protected:
 };
 
 TEST_F(Watchers, CameraThatAnswersOnOneOfTwoAddressesIsAddedOnceAndRemovedOnce) {
-    TestNetwork().addHostAddress(cam::ip(10, 0, 0, 1));
+    TestNetwork network;
+    network.addHostAddress(cam::ip(10, 0, 0, 1));
     refreshAdapterIps();
     TestCamera camera({.answersForeignHosts = false});
 

@@ -42,7 +42,8 @@ protected:
 
 TEST_F(InterfacePort, ShowsTheAdaptersSubnetsAndChoosesTheBroadcast) {
     const TestCamera camera;
-    TestNetwork().addHostAddress(cam::ip(10, 1, 0, 1), cam::ip(255, 255, 0, 0));
+    TestNetwork network;
+    network.addHostAddress(cam::ip(10, 1, 0, 1), cam::ip(255, 255, 0, 0));
     ASSERT_TRUE(updatesUntil(kSubnetCount, 2));
     write<std::uint8_t>(port_, kSubnetSelector, 1);
     EXPECT_EQ(read(port_, kSubnetAddress), cam::ip(10, 1, 0, 1));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -31,23 +32,47 @@ Buffer captureFileHeader() {
 
 } // namespace
 
+Network::~Network() {
+    while (!undo_.empty()) {
+        const Change change = undo_.back();
+        try {
+            apply(change);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "camera_lab: the host's side stays changed: %s\n", error.what());
+            undo_.pop_back();
+        }
+    }
+}
+
 void Network::changeHostAddress(const std::string& verb, std::uint32_t address, std::uint32_t mask) {
-    runOrThrow("ip address " + verb + " " + subnetText(address, mask) + " dev host0");
+    if (mask == 0 || (verb != "add" && verb != "delete")) {
+        throw std::invalid_argument("no such change of a host address");
+    }
+    apply({.add = verb == "add", .address = address, .mask = mask});
 }
 
-void Network::addSecondAdapter() {
-    runOrThrow("ip link add host1 mtu 9000 type veth peer name cam1 mtu 9000 netns cam");
-    claimAddress(Link::Second, kSecondHost + 1, kMask);
-    runOrThrow("ip -n cam link set cam1 up && ip address add " + subnetText(kSecondHost, kMask) +
-               " dev host1 && ip link set host1 up");
-    // The kernel notes the carrier a moment later, and drops what is sent before.
-    runOrThrow(
-        "until ip link show host1 | grep -q 'state UP' && ip -n cam link show cam1 | grep -q 'state UP'; "
-        "do sleep 0.01; done");
-}
-
-void Network::removeSecondAdapter() {
-    runOrThrow("ip link delete host1");
+void Network::apply(const Change& change) {
+    if (change.mask != 0) {
+        runOrThrow("ip address " + std::string(change.add ? "add " : "delete ") +
+                   subnetText(change.address, change.mask) + " dev host0");
+    } else if (change.add) {
+        runOrThrow("ip link add host1 mtu 9000 type veth peer name cam1 mtu 9000 netns cam");
+        claimAddress(Link::Second, kSecondHost + 1, kMask);
+        runOrThrow("ip -n cam link set cam1 up && ip address add " + subnetText(kSecondHost, kMask) +
+                   " dev host1 && ip link set host1 up");
+        // The kernel notes the carrier a moment later, and drops what is sent before.
+        runOrThrow(
+            "until ip link show host1 | grep -q 'state UP' && ip -n cam link show cam1 | grep -q "
+            "'state UP'; do sleep 0.01; done");
+    } else {
+        runOrThrow("ip link delete host1");
+    }
+    // A change that takes back the latest one leaves nothing to undo.
+    if (!undo_.empty() && undo_.back() == change) {
+        undo_.pop_back();
+    } else {
+        undo_.push_back({.add = !change.add, .address = change.address, .mask = change.mask});
+    }
 }
 
 void Network::startTrickle(const StrayDatagram& datagram, std::chrono::milliseconds interval) {
