@@ -8,6 +8,7 @@
 #include "producer/threads/pnp_interface.h"
 #include "producer/threads/sniffer_thread.h"
 #include "settings/settings.h"
+#include "support/scoped_setting.h"
 #include "support/started_network.h"
 #include "support/test_network.h"
 #include "support/wait.h"
@@ -135,7 +136,7 @@ TEST_F(Watchers, ListedCameraIsRemovedWhenItFailsTheProbeAndIsNotProbedAgain) {
     const auto openClient = clientOf(open);
     owner_.list(openClient, true);
     owner_.list(clientOf(closed), false);
-    settings.controlChannelRetries = 0;
+    const ScopedSetting retries(settings.controlChannelRetries, 0);
     openClient->setControlChannelRetries(0);
     for (TestCamera& camera : cameras) {
         camera.inject({.kind = cam::Fault::LoseCommand, .count = cam::kAlways});
@@ -208,7 +209,7 @@ TEST_F(Watchers, OneThreadServesEveryScheduledWatcherUntilItIsDeleted) {
 }
 
 TEST_F(Watchers, OnlyAWholeHardwareAddressWithAListedPrefixStartsASearch) {
-    settings.dhcpVendorPrefixes.back() = 0x060102;
+    const ScopedSetting prefix(settings.dhcpVendorPrefixes.back(), 0x060102);
     std::vector<std::uint8_t> cutShort(33);
     writeBig<std::uint32_t>(cutShort, 28, kMakerMacPrefix << 8);
     TestNetwork network;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "support/drivers/stand_in_driver.h"
+#include "support/scoped_setting.h"
 #include "support/temp_folder.h"
 #include "transport/gvcp/acquisition.h"
 
@@ -66,13 +67,13 @@ TEST_F(DriverStreamTest, ImagesArriveThroughThePerformanceDriver) {
 
 TEST_F(DriverStreamTest, ImagesArriveThroughTheOlderDriverWhichGetsTheCamerasResendTuning) {
     StandInDriver& driver = install(DriverKind::Older);
-    settings.firstResendWaitPacketsDualLink = 41;
-    settings.nextResendWaitPacketsDualLink = 42;
+    const ScopedSetting firstWait(settings.firstResendWaitPacketsDualLink, 41);
+    const ScopedSetting nextWait(settings.nextResendWaitPacketsDualLink, 42);
     CameraOptions options = smallImages();
     options.linkSpeed = 2000;
     TestCamera camera(options);
     const auto device = takeControl(camera);
-    settings.maxResendsPerImage = 1; // too late for this camera
+    const ScopedSetting resends(settings.maxResendsPerImage, 1); // too late for this camera
 
     expectImagesUpToALimit(camera, *device);
     const auto opens = driver.calls(DriverFunction::OpenStream);

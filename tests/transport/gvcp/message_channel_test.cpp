@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "support/scoped_setting.h"
 #include "support/test_network.h"
 #include "transport/gvcp/connect.h"
 
@@ -101,7 +102,7 @@ TEST_F(MessageChannelTest, AFailedOpenLeavesItClosed) {
 }
 
 TEST_F(MessageChannelTest, OpensClosesAndSendsKeepAlivesWhileAThreadReceives) {
-    settings.messageChannelSendInterval = 1;
+    const ScopedSetting interval(settings.messageChannelSendInterval, 1);
     const std::jthread receiver([this](const std::stop_token& stop) {
         std::array<std::uint8_t, 600> buffer{};
         for (std::size_t size = 0; !stop.stop_requested();) {

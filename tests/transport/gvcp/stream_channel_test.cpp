@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "support/scoped_setting.h"
 #include "support/test_network.h"
 #include "transport/gvcp/acquisition.h"
 
@@ -213,7 +214,7 @@ TEST_F(StreamChannelTest, ADatagramFromAnotherAddressCountsAsAReceiveThatBrought
 }
 
 TEST_F(StreamChannelTest, SendsKeepAlivesWhetherOrNotPacketsCome) {
-    settings.streamChannelSendInterval = 0;
+    const ScopedSetting interval(settings.streamChannelSendInterval, 0);
     start(handler_);
     ASSERT_TRUE(eventually([&] { return handler_.emptyCalls > 25 && !camera_.keepAlives().empty(); }));
     ASSERT_EQ(camera_.keepAlives().size(), 1U);

@@ -7,6 +7,7 @@
 
 #include "platform/udp_socket.h"
 #include "settings/settings.h"
+#include "support/scoped_setting.h"
 #include "support/started_network.h"
 #include "support/test_network.h"
 #include "support/wait.h"
@@ -57,7 +58,8 @@ TEST_F(Discovery, MakesOneClientForEachCameraWithAValidAnswer) {
 }
 
 TEST_F(Discovery, CamerasWhoseCapabilityReadsTimeOutAreAllFoundAndStayUsable) {
-    settings.controlChannelRetries = 0;
+    const ScopedSetting retries(settings.controlChannelRetries, 0);
+    const ScopedSetting timeout(settings.controlChannelTimeout);
     ASSERT_TRUE(setControlChannelTimeout(kDiscoveryWait.count() + 100));
     std::array<TestCamera, 2> cameras;
     for (TestCamera& camera : cameras) {
@@ -223,7 +225,7 @@ TEST_F(Discovery, LateAnswerCountsForTheWatchButNotForTheDeviceList) {
 
 TEST_F(Discovery, OnTheTestInterfaceFindsTheLoopbackCameraAtThePortItAnswersFrom) {
     TestCamera camera({.link = cam::Link::Loopback});
-    settings.controlChannelRetries = 0;
+    const ScopedSetting retries(settings.controlChannelRetries, 0);
     const auto portFoundAs = [&](const std::string& description) {
         NetworkAdapter record({.name = "TestIf", .description = description, .friendlyName = ""});
         record.addIp(kLoopbackAddress, cam::ip(255, 255, 0, 0), true);
