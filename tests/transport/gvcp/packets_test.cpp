@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "transport/gvcp/acknowledges.h"
 #include "transport/gvcp/commands.h"
 
@@ -40,27 +41,34 @@ TEST(GvcpPackets, CommandsHaveTheirWireLayout) {
     };
     const std::string gap(24, '0');
 
-    // Discovery and actions bring their own ids; the others count up from 1.
+    // Discovery and actions bring their own ids; the others take the next ones of the process's counter.
+    std::uint16_t last = nextRequestId();
+    const auto nextId = [&last] {
+        last = last == 0xFFFF ? 1 : last + 1;
+        return formatString("%04x", last);
+    };
     expectBytes(EvisionDiscoveryCommand(0x1234), "4211 0002 0000 1234");
     expectBytes(EvisionActionCommand(7, 1, 2, 3, false, {}),
                 "4200 0100 000c 0007 00000001 00000002 00000003");
     expectBytes(EvisionActionCommand(8, 1, 2, 3, true, 0x0102030405060708),
                 "4281 0100 0014 0008 00000001 00000002 00000003 0102030405060708");
-    expectBytes(
-        EvisionForceIPCommand({1, 2, 3, 4, 5, 6}, 0xC0000264, 0xFFFFFF00, 0xC00002FE),
-        "4201 0004 0038 0001 0000 010203040506" + gap + "c0000264" + gap + "ffffff00" + gap + "c00002fe");
-    expectBytes(EvisionReadregCommand(0x0A00, false), "4200 0080 0004 0002 00000a00");
+    expectBytes(EvisionForceIPCommand({1, 2, 3, 4, 5, 6}, 0xC0000264, 0xFFFFFF00, 0xC00002FE),
+                "4201 0004 0038 " + nextId() + " 0000 010203040506" + gap + "c0000264" + gap + "ffffff00" +
+                    gap + "c00002fe");
+    expectBytes(EvisionReadregCommand(0x0A00, false), "4200 0080 0004 " + nextId() + " 00000a00");
     expectBytes(EvisionWriteregCommand(std::array{RegisterWrite{4, 0x01020304}, RegisterWrite{8, 9}}),
-                "4201 0082 0010 0003 00000004 01020304 00000008 00000009");
-    expectBytes(EvisionReadmemCommand(0x0200, 536), "4201 0084 0008 0004 00000200 0000 0218");
-    expectBytes(EvisionWritememCommand(0x0200, fromHex("0a0b0c0d")), "4201 0086 0008 0005 00000200 0a0b0c0d");
+                "4201 0082 0010 " + nextId() + " 00000004 01020304 00000008 00000009");
+    expectBytes(EvisionReadmemCommand(0x0200, 536), "4201 0084 0008 " + nextId() + " 00000200 0000 0218");
+    expectBytes(EvisionWritememCommand(0x0200, fromHex("0a0b0c0d")),
+                "4201 0086 0008 " + nextId() + " 00000200 0a0b0c0d");
 
     // Packet ids are cut to 24 bits in the standard form, and a backward range is one packet.
     expectBytes(EvisionPacketresendCommand(1, 0xABCD, 0x01000005, 0x02000009),
-                "4200 0040 000c 0006 0001 abcd 00000005 00000009");
-    expectBytes(EvisionPacketresendCommand(0, 1, 9, 5), "4200 0040 000c 0007 0000 0001 00000009 00000009");
+                "4200 0040 000c " + nextId() + " 0001 abcd 00000005 00000009");
+    expectBytes(EvisionPacketresendCommand(0, 1, 9, 5),
+                "4200 0040 000c " + nextId() + " 0000 0001 00000009 00000009");
     expectBytes(EvisionPacketresendCommand20(1, 0x0102030405060708, 0x01000009, 5),
-                "4210 0040 0014 0008 0001 0000 01000009 01000009 0102030405060708");
+                "4210 0040 0014 " + nextId() + " 0001 0000 01000009 01000009 0102030405060708");
 }
 
 TEST(GvcpPackets, AcknowledgesAreJudgedBySizeStatusAnswerAndLength) {
