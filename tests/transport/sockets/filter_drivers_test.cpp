@@ -18,7 +18,11 @@ protected:
         static std::string variable = "PATH=.;" + searched_.string();
         putenv(variable.data());
     }
-    ~FilterDrivers() override { destroyFilterConnectors(); }
+    // The search path outlives the test, so what a test put there goes with it.
+    ~FilterDrivers() override {
+        destroyFilterConnectors();
+        fs::remove_all(searched_);
+    }
 
     const fs::path searched_ = fs::absolute(std::getenv("KELCAM2_SCRATCH")) / "searched";
     TempFolder folder_;
@@ -30,6 +34,8 @@ TEST_F(FilterDrivers, WithoutAUsableLibraryThereIsNoDriverAndNoFilterSocket) {
     const TempFolder other;
     fs::rename(other / copyStandInDriver(DriverKind::Older, other.path()), folder_ / "khpfdrvctl.dll");
     createFilterConnectors(folder_.path());
+    // The name is process-wide: it stays that of the last check.
+    const std::string named = filterDriverFileName();
 
     EvisionStatus status = EV_OK;
     EXPECT_EQ(createSocket(SocketType::Filter, {}, 0, status), nullptr);
@@ -37,7 +43,7 @@ TEST_F(FilterDrivers, WithoutAUsableLibraryThereIsNoDriverAndNoFilterSocket) {
     EXPECT_FALSE(getPacketFilterDriverVersion());
     EXPECT_FALSE(getFilterDriverVersion());
     EXPECT_EQ(findBoundFilterDriver("adapter"), FilterDriver::None);
-    EXPECT_EQ(filterDriverFileName(), "");
+    EXPECT_EQ(filterDriverFileName(), named);
 }
 
 TEST_F(FilterDrivers, ALibraryIsNeverLoadedFromTheWorkingDirectory) {
@@ -73,12 +79,13 @@ TEST_F(FilterDrivers, ThePerformanceDriverComesFirstAndTheOneCheckedLastIsNamed)
     const DriverBehaviour unbound{.bound = false, .version = {1, 0, 0, 0}};
     const DriverBehaviour absent{.installed = false, .version = {1, 0, 0, 0}};
     const DriverBehaviour withoutVersion{};
+    const std::string before = filterDriverFileName();
     const struct {
         DriverBehaviour performance, older;
         FilterDriver found;
-        const char* named;
+        const char* named; // null: the name stays that of an earlier check
     } cases[] = {
-        {absent, absent, FilterDriver::None, ""},
+        {absent, absent, FilterDriver::None, nullptr},
         {bound, bound, FilterDriver::Performance, "khpfdrv.sys"},
         {unbound, bound, FilterDriver::Older, "khfdrv.sys"},
         {unbound, withoutVersion, FilterDriver::None, "khpfdrv.sys"},
@@ -90,7 +97,7 @@ TEST_F(FilterDrivers, ThePerformanceDriverComesFirstAndTheOneCheckedLastIsNamed)
         older.change([&](DriverBehaviour& behaviour) { behaviour = each.older; });
         EXPECT_EQ(isAnyFilterDriverInstalled(), each.performance.installed);
         EXPECT_EQ(findBoundFilterDriver("{adapter}"), each.found);
-        EXPECT_EQ(filterDriverFileName(), each.named);
+        EXPECT_EQ(filterDriverFileName(), each.named != nullptr ? each.named : before);
     }
     EXPECT_STREQ(reinterpret_cast<const char*>(older.calls().back().data.data()), "{adapter}");
 }
