@@ -77,7 +77,11 @@ bool attempt(Action action) {
 
 } // namespace
 
-CDebugTrace::CDebugTrace(std::uint64_t outputs) : outputs_(outputs) {}
+std::int64_t monotonicTickMs() {
+    return static_cast<std::int64_t>(platform::nowMs());
+}
+
+CDebugTrace::CDebugTrace(std::uint64_t outputs, TickSource tick) : outputs_(outputs), tick_(tick) {}
 
 CDebugTrace::~CDebugTrace() {
     enable(false);
@@ -145,7 +149,7 @@ void CDebugTrace::trace(const char* prefix, std::int64_t channel, std::int64_t l
 }
 
 std::int64_t CDebugTrace::millisecondsSincePreviousLine() {
-    const auto now = static_cast<std::int64_t>(platform::nowMs());
+    const std::int64_t now = tick_();
     const std::int64_t previous = previousLineMs_.exchange(now);
     // Another thread may have read the clock later and still come first.
     return previous != 0 ? std::max<std::int64_t>(now - previous, 0) : 0;

@@ -25,10 +25,16 @@ inline constexpr std::uint64_t TraceOptionNewline = 0x200;
 
 class CDbgTraceThread;
 
+// The millisecond tick by which the time since the previous line is measured.
+using TickSource = std::int64_t (*)();
+
+// That of the monotonic clock.
+std::int64_t monotonicTickMs();
+
 // Every operation may be called from any thread, and none throws.
 class CDebugTrace {
 public:
-    explicit CDebugTrace(std::uint64_t outputs);
+    explicit CDebugTrace(std::uint64_t outputs, TickSource tick = monotonicTickMs);
     ~CDebugTrace();
 
     void setLevelMask(std::uint64_t mask) { levelMask_ = mask; }
@@ -71,6 +77,7 @@ private:
     std::atomic<std::uint64_t> levelMask_{TraceMaskError};
     std::atomic<std::uint64_t> options_{TraceOptionPrefix};
     std::atomic<std::uint64_t> outputs_;
+    const TickSource tick_;
     std::atomic<std::int64_t> previousLineMs_{0}; // 0 until a line has carried a time difference
 
     // Serialises enable() and setFilePath(), so that a log is left alone while its writer finishes.

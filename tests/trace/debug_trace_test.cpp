@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -58,16 +59,69 @@ TEST_F(Trace, BuildsTheLineFromTheOptionsThatAreOn) {
 
     KHTLTraceActivateOutputOptionPrefix(0);
     KHTLTraceActivateOutputOptionTimestamp(1);
-    const std::string first = line();
-    EXPECT_EQ(shapeOf(first), "99.99.9999 99:99:99,999999; 9,999999; Inf; Device; called\n");
-    EXPECT_THAT(first, testing::HasSubstr("000; 0,000000; "));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_THAT(line(), testing::Not(testing::HasSubstr("; 0,000000; ")));
+    // The time since the previous line depends on what ran before in this process.
+    const std::string withDifference = line();
+    EXPECT_TRUE(std::regex_match(
+        withDifference,
+        std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d,\d{3}000; \d+,\d{3}000; Inf; Device; called\n)")))
+        << withDifference;
 
     KHTLTraceActivateOutputOptionTimestampDiff(0);
     EXPECT_EQ(shapeOf(line()), "99.99.9999 99:99:99,999999; Inf; Device; called\n");
     moduleTrace().setOptions(0);
     EXPECT_EQ(line(), "Inf; Device; called");
+}
+
+std::atomic<std::int64_t> tickMs{5000};
+
+void traceInto(CDebugTrace& trace, std::int64_t level, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    trace.trace("", 0, level, 0, format, arguments);
+    va_end(arguments);
+}
+
+TEST_F(Trace, GivesTheTimeSinceThePreviousLineThatCarriedOne) {
+    CDebugTrace trace(TraceOutputFile, [] { return tickMs.load(); });
+    trace.setLevelMask(TraceMaskError | TraceMaskWarning);
+    trace.setFilePath(folder / "t.log");
+    trace.enable(true);
+    const std::uint64_t withDifference = TraceOptionTimestamp | TraceOptionTimestampDiff | TraceOptionNewline;
+    const struct {
+        std::int64_t elapsedMs;
+        std::uint64_t options;
+        std::int64_t level;
+    } steps[] = {
+        {0, withDifference, TraceMaskError},
+        {1234, withDifference, TraceMaskError},
+        // Neither a line that does not pass nor one without the time stamp starts the time anew.
+        {10, withDifference, TraceMaskInformation},
+        {20, TraceOptionTimestampDiff | TraceOptionNewline, TraceMaskError},
+        {61'000, withDifference, TraceMaskWarning},
+        {0, withDifference, TraceMaskError},
+    };
+    // Each line has its number, so that none is a repeat that the writer holds back.
+    int number = 0;
+    for (const auto& [elapsedMs, options, level] : steps) {
+        tickMs += elapsedMs;
+        trace.setOptions(options);
+        traceInto(trace, level, "%d", ++number);
+    }
+    trace.enable(false);
+
+    // The time stamp is the local time, so only its shape counts.
+    const auto withoutTimestamp = [](const std::string& line) {
+        constexpr std::size_t kLength = sizeof "19.12.2026 12:57:49,123000; " - 1;
+        return shapeOf(line.substr(0, kLength)) == "99.99.9999 99:99:99,999999; " ? line.substr(kLength)
+                                                                                  : line;
+    };
+    std::istringstream log(read("t.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        lines.push_back(withoutTimestamp(line));
+    }
+    EXPECT_THAT(lines, testing::ElementsAre("0,000000; Err; 1", "1,234000; Err; 2", "Err; 4",
+                                            "61,030000; Wrn; 5", "0,000000; Err; 6"));
 }
 
 TEST_F(Trace, CutsALineThatDoesNotFit) {
