@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <future>
 #include <numeric>
 #include <thread>
@@ -179,13 +180,32 @@ TEST(ControlChannel, APendingAcknowledgeExtendsTheWaitOfOneTransaction) {
     const auto device = takeControl(camera);
     device->setControlChannelTimeout(1000);
     device->setControlChannelRetries(0);
+    const std::function<EvisionStatus()> read = [&] {
+        std::uint32_t value = 0;
+        return device->readReg(cam::kScratch, value);
+    };
+    const std::function<EvisionStatus()> write = [&] { return device->writeReg(cam::kScratch, kValue); };
 
-    for (const cam::Fault kind : {cam::Fault::Pending, cam::Fault::PendingUnderOtherId}) {
-        camera.inject({.kind = kind, .delay = 1200ms, .announced = 60s});
-        EXPECT_EQ(device->writeReg(cam::kScratch, kValue), EV_OK);
+    // A read waits 30 ms longer than announced, a write an eighth more: 4030 and 4530 ms. This answer
+    // comes between the two, with room on both sides for a busy machine.
+    const AnswerFault between{.kind = cam::Fault::Pending, .delay = 4280ms, .announced = 4000ms};
+    const struct {
+        AnswerFault fault;
+        const std::function<EvisionStatus()>& call;
+        EvisionStatus status;
+    } cases[] = {
+        {between, write, EV_OK},
+        {between, read, EV_ERR_TIMEOUT},
+        {{.kind = cam::Fault::PendingUnderOtherId, .delay = 1200ms, .announced = 60s}, write, EV_OK},
+        {{.kind = cam::Fault::Delay, .delay = 30s}, write, EV_ERR_TIMEOUT},
+    };
+    for (const auto& [fault, call, status] : cases) {
+        SCOPED_TRACE(&call == &read ? "read" : "write");
+        camera.inject(fault);
+        EXPECT_EQ(call(), status);
+        // After a time-out the camera counts as lost until the retries are set.
+        device->setControlChannelRetries(0);
     }
-    camera.inject({.kind = cam::Fault::Delay, .delay = 30s});
-    EXPECT_EQ(device->writeReg(cam::kScratch, kValue), EV_ERR_TIMEOUT);
 }
 
 TEST(ControlChannel, ATrickleOfOtherDatagramsDoesNotHoldUpATimeOut) {
