@@ -6,18 +6,48 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kelcam2/extensions.h"
 #include "kelcam2/trace.h"
 #include "platform/shared_library.h"
+#include "platform/text.h"
 #include "support/export_list.h"
 #include "support/temp_folder.h"
 #include "support/test_camera.h"
 #include "support/wait.h"
 
 namespace kelcam2::test {
+
+// Stands for INFO_DATATYPE_SIZET in Consumer::info<T>, whose C++ type is that of the 64-bit unsigned integer.
+struct SizeT {};
+
+// What an info query of type T answers: its C++ value, and the datatype that the library has to name.
+template <class T>
+using InfoValue = std::conditional_t<std::is_same_v<T, SizeT>, size_t, T>;
+
+template <class T>
+constexpr INFO_DATATYPE infoTypeOf() {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return INFO_DATATYPE_STRING;
+    } else if constexpr (std::is_same_v<T, bool8_t>) {
+        return INFO_DATATYPE_BOOL8;
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        return INFO_DATATYPE_INT32;
+    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+        return INFO_DATATYPE_UINT32;
+    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+        return INFO_DATATYPE_UINT64;
+    } else if constexpr (std::is_same_v<T, SizeT>) {
+        return INFO_DATATYPE_SIZET;
+    } else {
+        static_assert(std::is_pointer_v<T>, "no datatype is known for this type");
+        return INFO_DATATYPE_PTR;
+    }
+}
 
 struct LastError {
     GC_ERROR code = GC_ERR_SUCCESS;
@@ -83,18 +113,23 @@ public:
 
     // Info queries, given as the export and its arguments before piType:
     //     info<std::uint64_t>(DSGetBufferInfo, stream, buffer, BUFFER_INFO_FRAMEID)
+    // The answer has to have the datatype of T.
     template <class T, class Query, class... Args>
-    T info(Query query, Args... args) const {
+    InfoValue<T> info(Query query, Args... args) const {
         INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        InfoValue<T> value{};
         if constexpr (std::is_same_v<T, std::string>) {
-            return text([&](char* buffer, size_t* size) { return query(args..., &type, buffer, size); });
+            value = text([&](char* buffer, size_t* size) { return query(args..., &type, buffer, size); });
         } else {
-            T value{};
             size_t size = sizeof value;
             require(query(args..., &type, &value, &size), "info query");
             require(size == sizeof value ? GC_ERR_SUCCESS : GC_ERR_INVALID_BUFFER, "size of an info value");
-            return value;
         }
+        if (type != infoTypeOf<T>()) {
+            throw std::runtime_error(
+                formatString("An info query answered the datatype %d, not %d", type, infoTypeOf<T>()));
+        }
+        return value;
     }
 
     // Only the code of such a query.

@@ -51,12 +51,12 @@ protected:
         require(DSQueueBuffer(grabber.stream, buffer), "DSQueueBuffer");
     }
 
-    template <class T = size_t>
-    T streamInfo(const Grabber& grabber, STREAM_INFO_CMD command) const {
+    template <class T = SizeT>
+    InfoValue<T> streamInfo(const Grabber& grabber, STREAM_INFO_CMD command) const {
         return info<T>(DSGetInfo, grabber.stream, command);
     }
-    template <class T = size_t>
-    T bufferInfo(const Grabber& grabber, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) const {
+    template <class T = SizeT>
+    InfoValue<T> bufferInfo(const Grabber& grabber, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) const {
         return info<T>(DSGetBufferInfo, grabber.stream, buffer, command);
     }
     bool flag(const Grabber& grabber, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) const {

@@ -23,7 +23,7 @@ protected:
         return info<T>(EventGetDataInfo, event, data.data(), size, command);
     }
 
-    size_t queued(EVENT_HANDLE event) const { return info<size_t>(EventGetInfo, event, EVENT_NUM_IN_QUEUE); }
+    size_t queued(EVENT_HANDLE event) const { return info<SizeT>(EventGetInfo, event, EVENT_NUM_IN_QUEUE); }
 };
 
 TEST_F(DeviceTest, TellsWhoTheCameraIs) {
