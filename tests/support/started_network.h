@@ -23,14 +23,22 @@ protected:
     StartedNetwork() { EXPECT_EQ(startNetwork(folder_.path()), EV_OK); }
     ~StartedNetwork() override { shutdownNetwork(); }
 
-    // Refreshes the list, and finds the adapter whose first address this is.
-    static std::shared_ptr<NetworkAdapter> adapter(Ipv4 address = cam::kHost) {
+    // Refreshes the list, and finds the adapter whose first address this is; null when there is none.
+    static std::shared_ptr<NetworkAdapter> findAdapter(Ipv4 address) {
         for (const auto& candidate : getAdapters()) {
             if (candidate->getIpAndMask(0).value_or(IpAndMask{}).ip == address) {
                 return candidate;
             }
         }
-        throw std::runtime_error("no adapter has this address");
+        return nullptr;
+    }
+
+    static std::shared_ptr<NetworkAdapter> adapter(Ipv4 address = cam::kHost) {
+        auto found = findAdapter(address);
+        if (!found) {
+            throw std::runtime_error("no adapter has this address");
+        }
+        return found;
     }
 
     static std::shared_ptr<EvisionDevice> clientOf(const TestCamera& camera) {

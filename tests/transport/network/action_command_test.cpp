@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ActionCommand, CollectsTheAcknowledgesOfCamerasOnSeveralAdapters) {
     network_.addSecondAdapter();
-    ASSERT_TRUE(eventually([] { return getAdapters().size() == 2; }));
+    ASSERT_TRUE(eventually([] { return findAdapter(cam::kSecondHost) != nullptr; }));
     TestCamera slow;
     const TestCamera far({.link = cam::Link::Second});
     slow.inject({.kind = cam::Fault::Delay, .delay = std::chrono::milliseconds(50)});

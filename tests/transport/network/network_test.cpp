@@ -55,11 +55,13 @@ TEST_F(Network, SocketSizeBoundsAreTheLimitsOfWhatTheSystemGrantsUpTo256MiB) {
 TEST_F(Network, ListFollowsTheHostAndARecordOutlivesItsAdapter) {
     TestNetwork network;
     const auto first = adapter();
-    EXPECT_THAT(getAdapters(), testing::ElementsAre(first));
+    // Wine never forgets an adapter, also not one that an earlier test in the process removed.
+    EXPECT_EQ(getAdapters().size(), platform::ethernetAdapters()->size());
+    EXPECT_EQ(getAdapters().front(), first);
 
     network.addSecondAdapter();
     network.addHostAddress(cam::ip(10, 1, 0, 1), cam::ip(255, 255, 0, 0));
-    ASSERT_TRUE(eventually([] { return getAdapters().size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return findAdapter(cam::kSecondHost) && first->getIpCount() == 2; }));
     const auto second = adapter(cam::kSecondHost);
     EXPECT_THAT(getAdapters(), testing::ElementsAre(first, second));
     EXPECT_EQ(first->getIpCount(), 2U);

@@ -115,7 +115,9 @@ TEST_F(System, ItsListFollowsTheAdaptersAndKeepsTheInterfacesThatStay) {
 TEST_F(System, MakesOneInterfaceOnDemandForAnAdapterThatIsNotListedYet) {
     TL_HANDLE tl = openSystem();
     updateChangesTheList();
-    const std::string id = interfaceIds().at(0);
+    // Under Wine also those of adapters that an earlier test in the process removed.
+    const std::vector<std::string> ids = interfaceIds();
+    const std::string id = ids.at(0);
     ASSERT_EQ(TLClose(tl), GC_ERR_SUCCESS);
     ASSERT_EQ(TLOpen(&tl), GC_ERR_SUCCESS);
 
@@ -127,8 +129,8 @@ TEST_F(System, MakesOneInterfaceOnDemandForAnAdapterThatIsNotListedYet) {
     EXPECT_EQ(again, opened);
     EXPECT_THAT(interfaceIds(), IsEmpty());
 
-    EXPECT_FALSE(updateChangesTheList());
-    EXPECT_THAT(interfaceIds(), ElementsAre(id));
+    EXPECT_EQ(updateChangesTheList(), ids.size() > 1);
+    EXPECT_EQ(interfaceIds(), ids);
     EXPECT_EQ(IFClose(opened), GC_ERR_SUCCESS);
 
     EXPECT_TRUE(failed(TLOpenInterface(tl, "none", &again), GC_ERR_INVALID_ID, "Invalid interface id none"));
@@ -145,7 +147,8 @@ TEST_F(System, TheTestInterfaceIsUnlistedAndFindsACameraOnTheHostItself) {
     ASSERT_EQ(TLOpen(&tl), GC_ERR_SUCCESS);
     updateChangesTheList();
 
-    EXPECT_THAT(interfaceIds(), ElementsAre(testing::Ne("TestIf")));
+    EXPECT_THAT(interfaceIds(),
+                testing::AllOf(testing::Not(IsEmpty()), testing::Not(testing::Contains("TestIf"))));
     EXPECT_EQ(infoResult(TLGetInterfaceInfo, tl, "TestIf", INTERFACE_INFO_ID), GC_ERR_INVALID_ID);
     EXPECT_EQ(info<std::string>(IFGetInfo, created, INTERFACE_INFO_ID), "TestIf");
     EXPECT_EQ(info<std::string>(IFGetInfo, created, INTERFACE_INFO_DISPLAYNAME), "KelmorProducerTestIf");

@@ -56,7 +56,8 @@ void Network::apply(const Change& change) {
         runOrThrow("ip address " + std::string(change.add ? "add " : "delete ") +
                    subnetText(change.address, change.mask) + " dev host0");
     } else if (change.add) {
-        runOrThrow("ip link add host1 mtu 9000 type veth peer name cam1 mtu 9000 netns cam");
+        // Always with the same index: a process under Wine keeps what it learnt of an adapter by its index.
+        runOrThrow("ip link add host1 index 20 mtu 9000 type veth peer name cam1 mtu 9000 netns cam");
         claimAddress(Link::Second, kSecondHost + 1, kMask);
         runOrThrow("ip -n cam link set cam1 up && ip address add " + subnetText(kSecondHost, kMask) +
                    " dev host1 && ip link set host1 up");
