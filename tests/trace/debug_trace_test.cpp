@@ -3,7 +3,6 @@
 
 #include <array>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -59,12 +58,12 @@ TEST_F(Trace, BuildsTheLineFromTheOptionsThatAreOn) {
 
     KHTLTraceActivateOutputOptionPrefix(0);
     KHTLTraceActivateOutputOptionTimestamp(1);
-    // The time since the previous line depends on what ran before in this process.
-    const std::string withDifference = line();
-    EXPECT_TRUE(std::regex_match(
-        withDifference,
-        std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d,\d{3}000; \d+,\d{3}000; Inf; Device; called\n)")))
-        << withDifference;
+    // The time since the previous line depends on what ran before in this process, and so does the
+    // number of digits of its seconds.
+    const std::string shape = shapeOf(line());
+    const std::size_t stamp = shape.find("; ") + 2;
+    EXPECT_EQ(shape.substr(0, stamp) + "9" + shape.substr(std::min(shape.find(',', stamp), shape.size())),
+              "99.99.9999 99:99:99,999999; 9,999999; Inf; Device; called\n");
 
     KHTLTraceActivateOutputOptionTimestampDiff(0);
     EXPECT_EQ(shapeOf(line()), "99.99.9999 99:99:99,999999; Inf; Device; called\n");
