@@ -8,12 +8,17 @@
 namespace kelcam2::test {
 namespace {
 
-// Wine does not count handles, but it hands out the lowest free multiple of four.
+// Wine does not count handles, but it hands out the lowest free multiple of four, so past a long run of
+// free ones there are none. A process that has run many tests has many.
 std::size_t countHandles(bool (*matches)(HANDLE)) {
-    constexpr std::uintptr_t kHighestHandle = 4 * 128; // each costs a call to the Wine server
+    constexpr std::uintptr_t kFreeRun = 4 * 256; // each handle costs a call to the Wine server
     std::size_t count = 0;
-    for (std::uintptr_t handle = 4; handle <= kHighestHandle; handle += 4) {
-        count += matches(reinterpret_cast<HANDLE>(handle)) ? 1 : 0;
+    for (std::uintptr_t handle = 4, lastUsed = 0; handle <= lastUsed + kFreeRun; handle += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(handle), &flags) != 0) {
+            lastUsed = handle;
+            count += matches(reinterpret_cast<HANDLE>(handle)) ? 1 : 0;
+        }
     }
     return count;
 }
