@@ -117,7 +117,7 @@ TEST_F(System, MakesOneInterfaceOnDemandForAnAdapterThatIsNotListedYet) {
     updateChangesTheList();
     // Under Wine also those of adapters that an earlier test in the process removed.
     const std::vector<std::string> ids = interfaceIds();
-    const std::string id = ids.at(0);
+    const std::string& id = ids.at(0);
     ASSERT_EQ(TLClose(tl), GC_ERR_SUCCESS);
     ASSERT_EQ(TLOpen(&tl), GC_ERR_SUCCESS);
 
