@@ -75,12 +75,15 @@ protected:
         require(IFClose(other), "IFClose");
     }
 
-    // Unregisters an event while another thread may be waiting in it.
+    // Unregisters an event while another thread may be waiting in it. The waiter may also come late, when
+    // the handle is gone and its address may already be another event's, such as a stream's new-buffer
+    // event: so it waits a bounded time, into a buffer too small for any entry, which takes none away.
     void waitAndUnregister(EVENTSRC_HANDLE source) const {
         EVENT_HANDLE event = registerEvent(source, EVENT_ERROR);
         const auto waiter = std::async(std::launch::async, [&] {
-            size_t size = 0;
-            EventGetData(event, nullptr, &size, GENTL_INFINITE);
+            char tooSmall = 0;
+            size_t size = sizeof tooSmall;
+            EventGetData(event, &tooSmall, &size, std::chrono::milliseconds(1s).count());
         });
         std::this_thread::sleep_for(1ms);
         EXPECT_EQ(GCUnregisterEvent(source, EVENT_ERROR), GC_ERR_SUCCESS);
