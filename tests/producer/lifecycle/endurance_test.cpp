@@ -70,10 +70,11 @@ TEST_F(Endurance, CyclesWithAnUnreliableCameraLeaveNothingBehind) {
         runCycle(cycle);
     }
 
-    // A listed device has a socket, as it had when the counting began.
+    // A listed device has a socket, as it had when the counting began. The first cycle's threads and their
+    // sockets may still have been ending then, so the counts may come out lower, never higher.
     discover(camera_);
     EXPECT_TRUE(eventually([&] { return threadCount() <= threads; }));
-    EXPECT_EQ(descriptorCount(), descriptors);
+    EXPECT_TRUE(eventually([&] { return descriptorCount() <= descriptors; }));
     EXPECT_LE(handleCount(), handles + kHandleSlack);
     EXPECT_LE(heapBytesInUse(), heap + kHeapSlack);
     EXPECT_GT(camera_.counts().resent, 0U);
