@@ -38,11 +38,13 @@ WIDTH, HEIGHT, FRAME_RATE = 320, 240, 10
 RESTART_WIDTH = 160
 IMAGES = 5  # sent at each start, once the camera's own pace has stopped
 BUFFERS = 16
+PATIENCE_S = 5  # for an image or an event that is on its way
 
 # GVSP payload types, and the records of the camera's registers and messages.
 IMAGE, IMAGE_WITH_CHUNKS = 0x0001, 0x4001
 PRIVILEGE = 0x0A00
 GVCP_HEADER = 8
+LONGEST_MESSAGE = 576  # a GVCP datagram, headers included
 EVENT_TIMESTAMP = slice(GVCP_HEADER + 8, GVCP_HEADER + 16)
 
 MODULE_MAPS = ("system", "interface", "device", "stream")
@@ -87,7 +89,7 @@ class Camera:
         return self.bytes("cameraPayload", largest, ctypes.c_uint64(block_id))
 
     def send_event(self):
-        return self.bytes("cameraSendEvent", 600)
+        return self.bytes("cameraSendEvent", LONGEST_MESSAGE)
 
     def bytes(self, name, capacity, *arguments):
         data, size = ctypes.create_string_buffer(capacity), ctypes.c_size_t(capacity)
@@ -178,7 +180,7 @@ def acquire(acquirer, camera, figures, *, width, payload):
     blocks, packets = camera.blocks_sent()
     remote = acquirer.remote_device.node_map
     for _ in range(blocks - blocks_before):
-        with acquirer.fetch(timeout=5) as buffer:
+        with acquirer.fetch(timeout=PATIENCE_S) as buffer:
             raw = buffer.module
             image = buffer.payload.components[0]
             check((image.width, image.height, image.data_format) == (width, HEIGHT, "Mono8"),
@@ -206,7 +208,7 @@ def take_event(acquirer, camera):
     on; so the generic adapter reads them, told the event id. The record is there only while it delivers."""
     message = camera.send_event()
     monitor = acquirer._module_event_monitor_dict[acquirer.remote_device]
-    monitor.update_event_data(5000)
+    monitor.update_event_data(PATIENCE_S * 1000)
     check(bytes(monitor.optional_data) == message[GVCP_HEADER:], "the event data are not the camera's record")
     feature = acquirer.remote_device.node_map.EventTestTimestamp
     told = []
