@@ -8,20 +8,20 @@
 namespace kelcam2::platform {
 namespace {
 
-// The memory of an IP Helper table; empty after a failure. A query that finds it too small tells the size
-// it needs, but the table can grow again before the next one.
-template <class Table, class Query>
-std::vector<Table> fetchTable(ULONG tooSmall, Query query) {
+// The adapters of all address families, with their addresses; empty after a failure. A query that finds
+// the memory too small tells the size it needs, but the list can grow again before the next one.
+std::vector<IP_ADAPTER_ADDRESSES> adapterTable() {
     constexpr int kAttempts = 3;
     constexpr ULONG kUsualSize = 15 << 10;
     ULONG size = kUsualSize;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::vector<Table> memory(size / sizeof(Table) + 1);
-        const ULONG result = query(memory.data(), &size);
+        std::vector<IP_ADAPTER_ADDRESSES> memory(size / sizeof(IP_ADAPTER_ADDRESSES) + 1);
+        const ULONG result =
+            GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr, memory.data(), &size);
         if (result == NO_ERROR) {
             return memory;
         }
-        if (result != tooSmall) {
+        if (result != ERROR_BUFFER_OVERFLOW) {
             break;
         }
     }
@@ -38,12 +38,28 @@ AdapterInfo describe(const IP_ADAPTER_ADDRESSES& entry) {
     return adapter;
 }
 
+constexpr UINT8 kAddressBits = 32;
+
+// An IPv4 address that the adapter holds for good and that is no cluster address. A prefix longer than the
+// address gives no mask.
+bool isUsable(const IP_ADAPTER_UNICAST_ADDRESS& unicast) {
+    const sockaddr* address = unicast.Address.lpSockaddr;
+    return address != nullptr && address->sa_family == AF_INET && unicast.DadState == IpDadStatePreferred &&
+           (unicast.Flags & IP_ADAPTER_ADDRESS_TRANSIENT) == 0 && unicast.OnLinkPrefixLength <= kAddressBits;
+}
+
+Ipv4 addressOf(const IP_ADAPTER_UNICAST_ADDRESS& unicast) {
+    return ntohl(reinterpret_cast<const sockaddr_in*>(unicast.Address.lpSockaddr)->sin_addr.s_addr);
+}
+
+Ipv4 maskOf(UINT8 prefixLength) {
+    return prefixLength == 0 ? 0 : ~Ipv4{0} << (kAddressBits - prefixLength);
+}
+
 } // namespace
 
 std::optional<std::vector<AdapterInfo>> ethernetAdapters() {
-    const auto table = fetchTable<IP_ADAPTER_ADDRESSES>(ERROR_BUFFER_OVERFLOW, [](auto* memory, ULONG* size) {
-        return GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr, memory, size);
-    });
+    const auto table = adapterTable();
     if (table.empty()) {
         return std::nullopt;
     }
@@ -57,21 +73,22 @@ std::optional<std::vector<AdapterInfo>> ethernetAdapters() {
 }
 
 std::vector<AddressInfo> ipv4Addresses() {
-    const auto table = fetchTable<MIB_IPADDRTABLE>(ERROR_INSUFFICIENT_BUFFER, [](auto* memory, ULONG* size) {
-        return GetIpAddrTable(memory, size, FALSE);
-    });
-    if (table.empty()) {
-        return {};
-    }
-    return usableAddresses(std::span(table.front().table, table.front().dwNumEntries));
+    const auto table = adapterTable();
+    return table.empty() ? std::vector<AddressInfo>{} : usableAddresses(table.data());
 }
 
-std::vector<AddressInfo> usableAddresses(std::span<const MIB_IPADDRROW> rows) {
-    constexpr unsigned kUnusable = MIB_IPADDR_DISCONNECTED | MIB_IPADDR_DELETED | MIB_IPADDR_TRANSIENT;
+std::vector<AddressInfo> usableAddresses(const IP_ADAPTER_ADDRESSES* first) {
     std::vector<AddressInfo> addresses;
-    for (const MIB_IPADDRROW& row : rows) {
-        if ((row.wType & kUnusable) == 0) {
-            addresses.push_back({row.dwIndex, ntohl(row.dwAddr), ntohl(row.dwMask)});
+    for (const IP_ADAPTER_ADDRESSES* entry = first; entry != nullptr; entry = entry->Next) {
+        if (entry->OperStatus != IfOperStatusUp) {
+            continue;
+        }
+        for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = entry->FirstUnicastAddress; unicast != nullptr;
+             unicast = unicast->Next) {
+            if (isUsable(*unicast)) {
+                addresses.push_back(
+                    {entry->IfIndex, addressOf(*unicast), maskOf(unicast->OnLinkPrefixLength)});
+            }
         }
     }
     return addresses;
