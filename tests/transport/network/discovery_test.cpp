@@ -111,7 +111,7 @@ TEST_F(Discovery, CameraIsReachedFromTheNewAddressAfterTheHostHasChangedIts) {
 TEST_F(Discovery, IsSentFromAnAddressThatCouldNotBeUsedAtFirstOnceItCan) {
     constexpr Ipv4 kLater = cam::ip(192, 0, 2, 30);
     const TestCamera camera;
-    // As an address that Windows lists while duplicate-address detection is still under way.
+    // As an address that the host gave up between its listing and the bind, and takes back later.
     NetworkAdapterIp entry(kLater, cam::kMask, false);
     const auto ask = [&] {
         return askAllCameras(entry.discoverySocket(), cam::kBroadcast, kDiscoveryWait, LateAnswers::Drop);
