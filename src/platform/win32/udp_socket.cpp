@@ -30,6 +30,10 @@ Endpoint toEndpoint(const sockaddr_in& address) {
     return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
 }
 
+// How long a receive that the system no longer finds to cancel may take to signal its end. Generous: taking
+// one that has ended for one that goes on costs the socket, the other mistake costs this wait once.
+constexpr DWORD kLateEndMs = 1000;
+
 // A receive that was cancelled, or that reported an ICMP message about an earlier send.
 bool isEmptyHanded(int error) {
     return error == WSA_OPERATION_ABORTED || error == WSAECONNRESET || error == WSAENETRESET;
@@ -70,8 +74,11 @@ struct UdpSocket::State {
     // Ends a receive that is under way. False when only closing the socket could: some layered service
     // providers cannot cancel. The socket then fails every later call.
     bool cancel(WSAOVERLAPPED& operation) {
-        // Not found: it has just ended by itself.
-        if (cancelReceive(socket, operation) || GetLastError() == ERROR_NOT_FOUND) {
+        // Not found: it has just ended by itself, or a provider holds it on a handle of its own and it goes
+        // on. Only its end tells the two apart.
+        if (cancelReceive(socket, operation) ||
+            (GetLastError() == ERROR_NOT_FOUND &&
+             WaitForSingleObject(receiveEnded, kLateEndMs) == WAIT_OBJECT_0)) {
             return true;
         }
         AcquireSRWLockExclusive(&closing);

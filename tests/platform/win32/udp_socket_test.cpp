@@ -21,7 +21,8 @@ constexpr Endpoint kHere{test::cam::kHost, 4000};
 enum class Cancel {
     Works,
     ComesTooLate, // the receive has just ended with a datagram
-    Fails,        // as under a layered service provider that cannot cancel
+    FindsNothing, // as under a layered service provider that holds the receive on a handle of its own
+    Fails,        // as under one that cannot cancel at all
 };
 
 std::atomic<Cancel> cancelOutcome{Cancel::Works};
@@ -40,6 +41,12 @@ bool cancelReceive(SOCKET socket, WSAOVERLAPPED& operation) {
         return CancelIoEx(reinterpret_cast<HANDLE>(socket), &operation) != 0;
     case Cancel::ComesTooLate:
         sendHere();
+        // The system finds nothing to cancel once the datagram has ended the receive.
+        EXPECT_EQ(WaitForSingleObject(operation.hEvent, static_cast<DWORD>(test::kPatience.count())),
+                  WAIT_OBJECT_0);
+        SetLastError(ERROR_NOT_FOUND);
+        return false;
+    case Cancel::FindsNothing:
         SetLastError(ERROR_NOT_FOUND);
         return false;
     case Cancel::Fails:
@@ -58,6 +65,21 @@ protected:
         cancelOutcome = Cancel::Works;
         stopSocketLibrary();
     }
+
+    // A receive on the socket at kHere whose wait runs out and meets the cancel given.
+    static ReceiveResult receiveCancelledBy(Cancel cancel, UdpSocket& socket) {
+        cancelOutcome = cancel;
+        std::array<std::uint8_t, 8> buffer{};
+        Datagram datagram;
+        auto receive = std::async(std::launch::async, [&] { return socket.receive(buffer, 20ms, datagram); });
+        if (!test::eventually([&] { return receive.wait_for(0s) == std::future_status::ready; })) {
+            ADD_FAILURE() << "the receive still waits";
+            sendHere();
+        }
+        const ReceiveResult result = receive.get();
+        cancelOutcome = Cancel::Works;
+        return result;
+    }
 };
 
 TEST_F(WindowsUdpSocket, AReceiveThatCannotBeCancelledEndsAndClosesItsSocket) {
@@ -67,23 +89,16 @@ TEST_F(WindowsUdpSocket, AReceiveThatCannotBeCancelledEndsAndClosesItsSocket) {
         ReceiveResult result;
     };
     for (const Case& c :
-         {Case{Cancel::Fails, ReceiveResult::Failed}, Case{Cancel::ComesTooLate, ReceiveResult::Received}}) {
+         {Case{Cancel::Fails, ReceiveResult::Failed}, Case{Cancel::FindsNothing, ReceiveResult::Failed},
+          Case{Cancel::ComesTooLate, ReceiveResult::Received}}) {
         SCOPED_TRACE(static_cast<int>(c.cancel));
         const auto socket = UdpSocket::open();
         ASSERT_TRUE(socket->bind(kHere));
-        cancelOutcome = c.cancel;
-        std::array<std::uint8_t, 8> buffer{};
-        Datagram datagram;
-        auto receive =
-            std::async(std::launch::async, [&] { return socket->receive(buffer, 20ms, datagram); });
-        if (!test::eventually([&] { return receive.wait_for(0s) == std::future_status::ready; })) {
-            ADD_FAILURE() << "the receive still waits";
-            sendHere();
-        }
-        EXPECT_EQ(receive.get(), c.result);
-        cancelOutcome = Cancel::Works;
+        EXPECT_EQ(receiveCancelledBy(c.cancel, *socket), c.result);
 
         const bool open = c.result == ReceiveResult::Received;
+        std::array<std::uint8_t, 8> buffer{};
+        Datagram datagram;
         EXPECT_EQ(socket->sendTo(kHere, std::array<std::uint8_t, 1>{}) == SendResult::Sent, open);
         EXPECT_EQ(socket->receive(buffer, 0ms, datagram) == ReceiveResult::Received, open);
     }
