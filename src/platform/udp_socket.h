@@ -67,7 +67,7 @@ public:
 
     // For a thread that receives from several sockets: waits until one of them has a datagram for
     // receive(), at most for the time-out, and leaves it there. False when none came in time. An
-    // interrupt does not end this wait.
+    // interrupt does not end this wait; a socket that was interrupted or closed before it is passed over.
     static bool waitForAny(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout);
 
 private:

@@ -263,9 +263,15 @@ void UdpSocket::interrupt() {
 }
 
 bool UdpSocket::waitForAny(std::span<UdpSocket* const> sockets, milliseconds timeout) {
+    // An interrupted socket reads as ready for good, yet has nothing for receive(). With no descriptor
+    // left, poll() still lasts its time.
     std::vector<pollfd> watched;
     for (const UdpSocket* socket : sockets) {
-        socket->state_->forEachDescriptor([&](int descriptor) { watched.push_back({descriptor, POLLIN}); });
+        if (!socket->state_->interrupted) {
+            socket->state_->forEachDescriptor([&](int descriptor) {
+                watched.push_back({descriptor, POLLIN});
+            });
+        }
     }
     const Deadline deadline(timeout);
     for (;;) {

@@ -250,12 +250,22 @@ void UdpSocket::interrupt() {
 }
 
 bool UdpSocket::waitForAny(std::span<UdpSocket* const> sockets, milliseconds timeout) {
+    const Deadline deadline(timeout);
+    // A closed or interrupted socket has nothing for receive(), yet could end every wait at once.
     std::vector<WSAPOLLFD> watched;
     for (const UdpSocket* socket : sockets) {
-        watched.push_back({.fd = socket->state_->socket, .events = POLLRDNORM});
+        if (socket->state_->socket != INVALID_SOCKET && !socket->state_->interrupted) {
+            watched.push_back({.fd = socket->state_->socket, .events = POLLRDNORM});
+        }
     }
     const auto waitMs = static_cast<int>(std::clamp<milliseconds::rep>(timeout.count(), 0, INT_MAX));
-    return WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), waitMs) > 0;
+    const int ready = WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), waitMs);
+    // It fails at once with no socket to wait on. The wait lasts its time all the same, so that the caller
+    // does not spin.
+    while (ready == SOCKET_ERROR && !deadline.passed()) {
+        Sleep(static_cast<DWORD>(std::min<milliseconds::rep>(deadline.remaining().count(), INFINITE - 1)));
+    }
+    return ready > 0;
 }
 
 } // namespace kelcam2::platform
