@@ -17,6 +17,7 @@ using Tree = boost::property_tree::ptree;
 using Nodes = std::map<std::string, const Tree*>;
 
 constexpr std::uint64_t kMacToForce = 0x40090000;
+constexpr std::uint64_t kActionInterfaceIpAdd = 0x10250000;
 
 // The elements that a kind of node may have, in the order that the GenApi schema demands.
 std::vector<std::string> elementOrder(const std::string& kind) {
@@ -147,9 +148,9 @@ struct Registers {
         return length ? *length : valueOf(node.get<std::string>("pLength"));
     }
 
-    // What is writable gets its own value back, or zeros. The module may refuse that, but must know the
-    // address.
-    void expectAnswer(const Tree& node) const {
+    // A readable register answers, and what is writable takes its own value back, or zeros when it cannot
+    // be read. Only a command that cannot be carried out in the test's state may refuse.
+    void expectAnswer(const std::string& name, const Tree& node) const {
         const auto mode = node.get<std::string>("AccessMode");
         std::vector<char> value(lengthOf(node));
         size_t size = value.size();
@@ -159,22 +160,31 @@ struct Registers {
             EXPECT_EQ(size, value.size());
         }
         if (mode != "RO") {
-            EXPECT_THAT(consumer.GCWritePort(port, addressOf(node), value.data(), &size),
-                        testing::AnyOf(GC_ERR_SUCCESS, GC_ERR_ACCESS_DENIED, GC_ERR_ERROR))
-                << consumer.lastError();
+            const auto refusal = kRefusedCommands.find(name);
+            EXPECT_EQ(consumer.GCWritePort(port, addressOf(node), value.data(), &size),
+                      refusal != kRefusedCommands.end() ? refusal->second : GC_ERR_SUCCESS)
+                << mode << ", " << consumer.lastError();
         }
     }
+
+    // The write-only registers of commands that the test's camera cannot carry out, and their refusals.
+    inline static const std::map<std::string, GC_ERROR> kRefusedCommands{
+        {"regGevCCPOverride", GC_ERR_ACCESS_DENIED}, // only a camera that has GevCCPOverrideAvailable
+    };
 };
 
 using Descriptions = ConsumerTest;
 
 TEST_F(Descriptions, AreValidAndEveryRegisterInThemAnswers) {
     const TestCamera camera;
+    // Open for control, with a stream that does not acquire: so every writable register takes a write.
     DEV_HANDLE device = openDevice(camera);
     DS_HANDLE stream = openStream(device);
     BUFFER_HANDLE buffer = queueBuffers(stream, 1, camera.payloadSize()).front();
     // A ForceIP command that no camera answers takes many seconds. This one leaves the address as it is.
     write<std::uint64_t>(openInterface(), kMacToForce, camera.mac());
+    // An action command goes out from the addresses in the system's list.
+    write(openSystem(), kActionInterfaceIpAdd, cam::kHost);
 
     // Children first, because the commands of a parent disturb them.
     for (PORT_HANDLE port : {buffer, stream, device, openInterface(), openSystem()}) {
@@ -200,7 +210,7 @@ TEST_F(Descriptions, AreValidAndEveryRegisterInThemAnswers) {
         for (const auto& [name, node] : nodes) {
             if (node->count("AccessMode") != 0) {
                 SCOPED_TRACE(name);
-                Registers{*this, port, nodes}.expectAnswer(*node);
+                Registers{*this, port, nodes}.expectAnswer(name, *node);
             }
         }
     }
