@@ -27,7 +27,7 @@ struct SizeT {};
 
 // What an info query of type T answers: its C++ value, and the datatype that the library has to name.
 template <class T>
-using InfoValue = std::conditional_t<std::is_same_v<T, SizeT>, size_t, T>;
+using InfoAnswer = std::conditional_t<std::is_same_v<T, SizeT>, size_t, T>;
 
 template <class T>
 constexpr INFO_DATATYPE infoTypeOf() {
@@ -115,9 +115,9 @@ public:
     //     info<std::uint64_t>(DSGetBufferInfo, stream, buffer, BUFFER_INFO_FRAMEID)
     // The answer has to have the datatype of T.
     template <class T, class Query, class... Args>
-    InfoValue<T> info(Query query, Args... args) const {
+    InfoAnswer<T> info(Query query, Args... args) const {
         INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
-        InfoValue<T> value{};
+        InfoAnswer<T> value{};
         if constexpr (std::is_same_v<T, std::string>) {
             value = text([&](char* buffer, size_t* size) { return query(args..., &type, buffer, size); });
         } else {

@@ -52,11 +52,11 @@ protected:
     }
 
     template <class T = SizeT>
-    InfoValue<T> streamInfo(const Grabber& grabber, STREAM_INFO_CMD command) const {
+    InfoAnswer<T> streamInfo(const Grabber& grabber, STREAM_INFO_CMD command) const {
         return info<T>(DSGetInfo, grabber.stream, command);
     }
     template <class T = SizeT>
-    InfoValue<T> bufferInfo(const Grabber& grabber, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) const {
+    InfoAnswer<T> bufferInfo(const Grabber& grabber, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) const {
         return info<T>(DSGetBufferInfo, grabber.stream, buffer, command);
     }
     bool flag(const Grabber& grabber, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) const {

@@ -8,8 +8,8 @@ namespace kelcam2 {
 // The module that offers an error event, as the event sees it.
 class ErrorSource {
 public:
-    // While true, a flush is refused and leaves the queue: so it is for a data stream that is not open.
-    virtual bool keepsErrors() const = 0;
+    // While true, its error event refuses a flush and keeps its queue: so it is for a closed data stream.
+    virtual bool refusesErrorFlush() const = 0;
 
 protected:
     ~ErrorSource() = default;
@@ -25,7 +25,7 @@ private:
     void clearQueue() override {}
     GC_ERROR handOutOldest(void* /*buffer*/, size_t* /*size*/) override { return GC_ERR_TIMEOUT; }
     GC_ERROR flushRefusal() const override {
-        return owner_.keepsErrors() ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_SUCCESS;
+        return owner_.refusesErrorFlush() ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_SUCCESS;
     }
 
     bool isPlausible(Bytes data) const override;

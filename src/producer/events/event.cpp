@@ -25,7 +25,7 @@ GC_ERROR CEvent::getData(void* buffer, size_t* size, std::uint64_t timeoutMs) {
     if (queueSize() == 0) {
         return GC_ERR_TIMEOUT;
     }
-    if (kind_.handsOutWhole && buffer != nullptr && *size < kind_.sizeMax) {
+    if (kind_.refusesSmallBuffer && buffer != nullptr && *size < kind_.sizeMax) {
         return GC_ERR_BUFFER_TOO_SMALL;
     }
     return handOutOldest(buffer, size);

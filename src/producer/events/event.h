@@ -54,7 +54,7 @@ protected:
         std::size_t infoDataSizeMax;
         GC_ERROR unknownDataInfo = GC_ERR_INVALID_PARAMETER;
         // Then a buffer smaller than sizeMax is refused, and the entry stays in the queue.
-        bool handsOutWhole = false;
+        bool refusesSmallBuffer = false;
     };
 
     explicit CEvent(const Kind& kind) : kind_(kind) {}

@@ -16,7 +16,7 @@ public:
     GC_ERROR unregisterEvent(EVENT_TYPE type);
 
     virtual bool isOpen() const = 0;
-    bool keepsErrors() const override { return false; }
+    bool refusesErrorFlush() const override { return false; }
 
 protected:
     ~IEventSrc() = default;

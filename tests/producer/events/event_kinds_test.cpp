@@ -36,9 +36,9 @@ Answer refusal(GC_ERROR code) {
 }
 
 struct StandInSource final : ErrorSource {
-    bool keepsErrors() const override { return keeps; }
+    bool refusesErrorFlush() const override { return refuses; }
 
-    bool keeps = false;
+    bool refuses = false;
 };
 
 template <class Query>
@@ -101,7 +101,7 @@ TEST(ErrorEvent, RefusesAFlushWhileItsSourceKeepsItsErrors) {
     StandInSource source;
     CErrorEvent event(source);
     EXPECT_EQ(event.flush(), GC_ERR_SUCCESS);
-    source.keeps = true;
+    source.refuses = true;
     EXPECT_EQ(event.flush(), GC_ERR_NOT_IMPLEMENTED);
 }
 

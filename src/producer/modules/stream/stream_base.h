@@ -21,8 +21,8 @@ class CStreamBase : public CModulePort {
 public:
     const std::string& getID() const { return id_; }
     bool isOpen() const final { return open_; }
-    // Its error event keeps its queue while the stream is closed.
-    bool keepsErrors() const final { return !isOpen(); }
+    // A closed stream keeps its errors.
+    bool refusesErrorFlush() const final { return !isOpen(); }
     bool isGrabbing() const { return grabbing_; }
 
     GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) final;
