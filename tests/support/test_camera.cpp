@@ -68,6 +68,10 @@ void TestCamera::clearFaults() {
     lab_->call(Operation::ClearFaults);
 }
 
+void TestCamera::releaseAnswers() {
+    lab_->call(Operation::ReleaseAnswers);
+}
+
 std::vector<ReceivedCommand> TestCamera::commands(std::optional<std::uint16_t> opcode) const {
     return lab_->call<std::vector<ReceivedCommand>>(Operation::Commands, opcode);
 }

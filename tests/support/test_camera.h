@@ -48,6 +48,8 @@ public:
     void inject(const AnswerFault& fault);
     // Also drops the answers that are still held back.
     void clearFaults();
+    // Sends the answers that cam::Fault::Hold keeps back, oldest first.
+    void releaseAnswers();
 
     // The logs hold the latest 10,000 entries each, oldest first. PACKETRESEND is among the commands too.
     std::vector<ReceivedCommand> commands(std::optional<std::uint16_t> opcode = {}) const;

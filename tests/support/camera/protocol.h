@@ -26,6 +26,7 @@ enum class Operation : std::uint8_t {
     Reappear,
     Inject,
     ClearFaults,
+    ReleaseAnswers,
     Commands,
     ResendRequests,
     KeepAlives,

@@ -46,6 +46,7 @@ enum class Fault : std::uint8_t {
     FromOtherAddress,    // the only answer comes from kStranger
     FromOtherPort,       // the only answer comes from another port of the camera
     Trickle,             // no answer, but one under another id every `delay` until clearFaults()
+    Hold,                // the answer waits for releaseAnswers()
 };
 
 enum class Resend : std::uint8_t { Answer, Ignore, Refuse };

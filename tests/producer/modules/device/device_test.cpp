@@ -1,6 +1,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -217,38 +218,36 @@ TEST_F(DeviceTest, ItsPortsCanBeUsedWhileAnotherThreadOpensAndClosesIt) {
     }
 }
 
-// An update deletes the device of a closed camera that vanished, while other threads are inside calls on
-// its two ports. Each call either is served to its end or finds the handle gone.
+// An update deletes the device of a closed camera that no longer answers a discovery, while a read on its
+// port waits for the camera. The deletion waits for the read, which is served to its end.
 TEST_F(DeviceTest, ADeletedDeviceOutlivesTheCallsOnItsPorts) {
     TestCamera& camera = addCamera();
     DEV_HANDLE device = unlockedHandle(camera);
     PORT_HANDLE remote = remotePort(openDevice(camera));
     ASSERT_EQ(DevClose(device), GC_ERR_SUCCESS);
-    camera.vanish();
+    // So that the read is sent once, and waits for the answer however long the test holds it.
+    write(device, kControlChannelTimeout, static_cast<std::uint32_t>(kPatience.count()));
+    camera.inject({.kind = cam::Fault::LoseCommand, .count = cam::kAlways, .opcode = cam::kDiscovery});
+    camera.inject({.kind = cam::Fault::Hold, .opcode = cam::kReadReg, .address = cam::kPrivilege});
+    camera.clearLogs();
 
-    const std::function<GC_ERROR()> calls[] = {
-        [&] { return tryRead(device, kDeviceIpAddress); },
-        [&] { return infoResult(GCGetPortInfo, remote, PORT_INFO_ID); },
-    };
-    std::array<std::atomic<int>, std::size(calls)> served{};
-    std::array<std::atomic<bool>, std::size(calls)> gone{};
-    std::vector<std::jthread> callers;
-    for (std::size_t index = 0; index < std::size(calls); ++index) {
-        callers.emplace_back([&, index](const std::stop_token& stop) {
-            while (!stop.stop_requested() && !gone[index]) {
-                gone[index] = calls[index]() == GC_ERR_INVALID_HANDLE;
-                ++served[index];
-            }
-        });
-    }
-    const auto all = [](const auto& flags) {
-        return std::ranges::all_of(flags, [](const auto& flag) { return flag > 0; });
-    };
-    ASSERT_TRUE(eventually([&] { return all(served); }));
-    require(IFUpdateDeviceList(openInterface(), nullptr, 0), "IFUpdateDeviceList");
-    EXPECT_TRUE(eventually([&] { return all(gone); }));
-    callers.clear();
-    EXPECT_EQ(tryRead(device, kDeviceIpAddress), GC_ERR_INVALID_HANDLE);
+    using Read = std::pair<GC_ERROR, std::uint32_t>; // the result, and the value read
+    auto present = std::async(std::launch::async, [&] {
+        std::uint32_t value = 0;
+        return Read{tryRead(device, kDevicePresent, value), value}; // in this order
+    });
+    ASSERT_TRUE(eventually([&] { return !camera.commands(cam::kReadReg).empty(); }));
+    auto update =
+        std::async(std::launch::async, [&] { return IFUpdateDeviceList(openInterface(), nullptr, 0); });
+    // Once the handle is withdrawn, the update waits for the read.
+    EXPECT_TRUE(eventually([&] { return tryRead(device, kDeviceIpAddress) == GC_ERR_INVALID_HANDLE; }));
+    EXPECT_EQ(update.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_THAT(deviceIds(openInterface()), testing::IsEmpty());
+
+    camera.releaseAnswers();
+    EXPECT_EQ(present.get(), Read(GC_ERR_SUCCESS, 1));
+    EXPECT_EQ(update.get(), GC_ERR_SUCCESS);
+    EXPECT_EQ(infoResult(GCGetPortInfo, remote, PORT_INFO_ID), GC_ERR_INVALID_HANDLE);
 }
 
 } // namespace

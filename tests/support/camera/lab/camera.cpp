@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace kelcam2::test::cam {
 namespace {
@@ -64,13 +65,13 @@ void Camera::holdByOtherHost(std::uint32_t privilege, std::uint16_t switchOverKe
 
 void Camera::vanish() {
     const Lock lock = catchUp();
-    heldBack_.clear();
+    dropHeldBack();
     device_.powerOff();
 }
 
 void Camera::reappear(std::uint32_t address) {
     const Lock lock = catchUp();
-    heldBack_.clear();
+    dropHeldBack();
     lastEventId_ = 0;
     device_.powerOn(address != 0 ? address : device_.address());
 }
@@ -83,7 +84,14 @@ void Camera::inject(const AnswerFault& fault) {
 void Camera::clearFaults() {
     const Lock lock = catchUp();
     faults_.clear();
-    heldBack_.clear();
+    dropHeldBack();
+}
+
+void Camera::releaseAnswers() {
+    const Lock lock = catchUp();
+    for (const HeldBack& held : std::exchange(heldUntilReleased_, {})) {
+        transmit(held.transmission, held.to);
+    }
 }
 
 std::vector<ReceivedCommand> Camera::commands(std::optional<std::uint16_t> opcode) {
@@ -249,12 +257,19 @@ void Camera::respond(const ReceivedCommand& command) {
         return;
     }
     for (const Transmission& transmission : distort(answer, *fault)) {
-        if (transmission.delay.count() == 0 && !transmission.repeats) {
+        if (transmission.held) {
+            heldUntilReleased_.push_back({transmission, to});
+        } else if (transmission.delay.count() == 0 && !transmission.repeats) {
             transmit(transmission, to);
         } else {
             heldBack_.emplace(Clock::now() + transmission.delay, HeldBack{transmission, to});
         }
     }
+}
+
+void Camera::dropHeldBack() {
+    heldBack_.clear();
+    heldUntilReleased_.clear();
 }
 
 void Camera::transmit(const Transmission& transmission, Peer to) {

@@ -27,6 +27,7 @@ public:
 
     void inject(const AnswerFault& fault);
     void clearFaults();
+    void releaseAnswers();
 
     std::vector<ReceivedCommand> commands(std::optional<std::uint16_t> opcode);
     std::vector<ReceivedResend> resendRequests();
@@ -71,6 +72,7 @@ private:
     void serveSockets();
     void handle(const Device::Listener& listener, Arrival arrival);
     void respond(const ReceivedCommand& command);
+    void dropHeldBack();
     void transmit(const Transmission& transmission, Peer to);
     void transmitWhatIsDue();
 
@@ -82,6 +84,7 @@ private:
     Faults faults_;
     Logs logs_;
     std::multimap<Clock::time_point, HeldBack> heldBack_;
+    std::vector<HeldBack> heldUntilReleased_;
     std::uint16_t lastEventId_ = 0;
 
     std::jthread thread_{[this](const std::stop_token& stop) { run(stop); }};

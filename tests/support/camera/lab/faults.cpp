@@ -80,6 +80,8 @@ std::vector<Transmission> distort(Answer answer, const AnswerFault& fault) {
         return {{.bytes = answer.bytes(), .source = Transmission::Source::OtherPort}};
     case Fault::Trickle:
         return {{.bytes = underOtherId(answer).bytes(), .delay = fault.delay, .repeats = true}};
+    case Fault::Hold:
+        return {{.bytes = answer.bytes(), .held = true}};
     }
     return {};
 }

@@ -12,6 +12,7 @@ struct Transmission {
     std::chrono::milliseconds delay{};
     Source source = Source::Camera;
     bool repeats = false; // after the same delay, for ever
+    bool held = false;    // until the test releases it, and then at once
 };
 
 class Faults {

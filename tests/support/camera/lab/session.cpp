@@ -74,6 +74,7 @@ const std::map<Operation, Handler> kHandlers{
     {Operation::Reappear, handler(&Camera::reappear)},
     {Operation::Inject, handler(&Camera::inject)},
     {Operation::ClearFaults, handler(&Camera::clearFaults)},
+    {Operation::ReleaseAnswers, handler(&Camera::releaseAnswers)},
     {Operation::Commands, handler(&Camera::commands)},
     {Operation::ResendRequests, handler(&Camera::resendRequests)},
     {Operation::KeepAlives, handler(&Camera::keepAlives)},
