@@ -237,16 +237,21 @@ TEST_F(DeviceTest, ADeletedDeviceOutlivesTheCallsOnItsPorts) {
         return Read{tryRead(device, kDevicePresent, value), value}; // in this order
     });
     ASSERT_TRUE(eventually([&] { return !camera.commands(cam::kReadReg).empty(); }));
-    auto update =
-        std::async(std::launch::async, [&] { return IFUpdateDeviceList(openInterface(), nullptr, 0); });
-    // Once the handle is withdrawn, the update waits for the read.
+    IF_HANDLE interfaceHandle = openInterface();
+    std::atomic<bool> released{false};
+    using Update = std::pair<GC_ERROR, bool>; // the result, and whether the answer had been let go
+    auto update = std::async(std::launch::async, [&] {
+        const GC_ERROR result = IFUpdateDeviceList(interfaceHandle, nullptr, 0);
+        return Update{result, released};
+    });
+    // The update has withdrawn the handle, and waits for the read.
     EXPECT_TRUE(eventually([&] { return tryRead(device, kDeviceIpAddress) == GC_ERR_INVALID_HANDLE; }));
-    EXPECT_EQ(update.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    EXPECT_THAT(deviceIds(openInterface()), testing::IsEmpty());
+    EXPECT_THAT(deviceIds(interfaceHandle), testing::IsEmpty());
 
+    released = true;
     camera.releaseAnswers();
     EXPECT_EQ(present.get(), Read(GC_ERR_SUCCESS, 1));
-    EXPECT_EQ(update.get(), GC_ERR_SUCCESS);
+    EXPECT_EQ(update.get(), Update(GC_ERR_SUCCESS, true));
     EXPECT_EQ(infoResult(GCGetPortInfo, remote, PORT_INFO_ID), GC_ERR_INVALID_HANDLE);
 }
 
