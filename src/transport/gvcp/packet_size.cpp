@@ -82,24 +82,28 @@ private:
     }
 
     // Smaller test packets are left over from earlier sizes, and they and whatever is no test packet are
-    // skipped. All of them together get one time limit.
+    // skipped. All of them together get one time limit, and when they fill it, no test packet came in
+    // time, just as when nothing came.
     EvisionStatus fire(std::uint32_t size, Bytes& packet) {
-        EvisionStatus status = control_.writeReg(
-            bootstrap::kStreamPacketSize, size | bootstrap::kFireTestPacket | bootstrap::kDoNotFragment);
-        const platform::Deadline deadline(kTestPacketTimeout);
-        while (status == EV_OK) {
-            Datagram datagram;
-            status = socket_.recvFrom(buffer_, deadline, control_.location().ip, datagram);
-            packet = datagram.bytes;
-            if (status != EV_OK ||
-                ((hasSize(packet, size) || packet.size() > size) && isTestPacket(packet))) {
-                break;
-            }
-            if (deadline.passed()) {
-                return EV_ERR_SOCKET;
-            }
+        if (const EvisionStatus status = control_.writeReg(
+                bootstrap::kStreamPacketSize, size | bootstrap::kFireTestPacket | bootstrap::kDoNotFragment);
+            status != EV_OK) {
+            return status;
         }
-        return status;
+        const platform::Deadline deadline(kTestPacketTimeout);
+        do {
+            Datagram datagram;
+            if (const EvisionStatus status =
+                    socket_.recvFrom(buffer_, deadline, control_.location().ip, datagram);
+                status != EV_OK) {
+                return status;
+            }
+            packet = datagram.bytes;
+            if ((hasSize(packet, size) || packet.size() > size) && isTestPacket(packet)) {
+                return EV_OK;
+            }
+        } while (!deadline.passed());
+        return EV_ERR_TIMEOUT;
     }
 
     bool holdsTestData(Bytes packet, std::uint32_t size) const {

@@ -20,7 +20,8 @@ struct PacketSizeTest {
 };
 
 // Channel 0 must be idle; its registers are restored afterwards. The size is raised to each one that
-// arrives intact, and the status tells why the test ended short of the maximum.
+// arrives intact, and the status tells why the test ended short of the maximum: EV_ERR_TIMEOUT when the
+// next test packet did not come in time, EV_ERR_INVALID_ANSWER when it came damaged.
 EvisionStatus runPacketSizeTest(ControlChannel& control, const PacketSizeTest& test, std::uint32_t& size);
 
 } // namespace kelcam2

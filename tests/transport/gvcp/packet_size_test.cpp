@@ -75,6 +75,24 @@ TEST(PacketSize, IsFoundAmongThePacketsOfAStreamThatStillArrives) {
     }
 }
 
+// No test packet gets through, while the camera's own stream packets may fill the wait for it. The stream
+// goes as fast as it can, so that some of it is still waiting when the time is up.
+TEST(PacketSize, EndsAlikeWhetherAStreamOrNothingArrivesInPlaceOfATestPacket) {
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming);
+        TestCamera camera({.packetSize = 576, .largestPacket = 1000, .frameRate = 0});
+        const auto device = takeControl(camera);
+        if (streaming) {
+            camera.configureStream({.bitsPerSecond = 0});
+            camera.startStreaming();
+        }
+        std::uint32_t size = 0;
+        EXPECT_EQ(device->testPacketSize(size, 9000), EV_ERR_TIMEOUT);
+        EXPECT_EQ(size, 576U);
+        EXPECT_EQ(streaming, camera.counts().packets > 0U);
+    }
+}
+
 TEST(PacketSize, IsNotTestedWhenThatWouldDoHarm) {
     TestCamera camera({.packetSize = 2000});
     const auto device = takeControl(camera);
