@@ -22,6 +22,16 @@ int lastSocketError();
 enum class SendResult { Sent, TooLong, Failed };
 enum class ReceiveResult { Received, TimedOut, Interrupted, Failed };
 
+// PortTaken: the port is in use, or refused to this process, so another port may do. No port cures the
+// other failures, such as an address that the host does not have.
+enum class BindOutcome { Bound, PortTaken, Failed };
+
+struct BindResult {
+    BindOutcome outcome;
+
+    explicit operator bool() const { return outcome == BindOutcome::Bound; }
+};
+
 // One thread at a time receives. Any thread may send or interrupt meanwhile.
 class UdpSocket {
 public:
@@ -34,7 +44,7 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    bool bind(Endpoint local);
+    BindResult bind(Endpoint local);
     // Nothing while the socket is not bound.
     std::optional<std::uint16_t> localPort() const;
 

@@ -176,8 +176,12 @@ UdpSocket::UdpSocket(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 UdpSocket::~UdpSocket() = default;
 
-bool UdpSocket::bind(Endpoint local) {
-    return state_->socket.bind(local);
+BindResult UdpSocket::bind(Endpoint local) {
+    if (state_->socket.bind(local)) {
+        return {BindOutcome::Bound};
+    }
+    // EACCES: a port below those that this user may take.
+    return {errno == EADDRINUSE || errno == EACCES ? BindOutcome::PortTaken : BindOutcome::Failed};
 }
 
 std::optional<std::uint16_t> UdpSocket::localPort() const {

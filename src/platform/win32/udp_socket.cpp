@@ -159,9 +159,14 @@ UdpSocket::UdpSocket(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 UdpSocket::~UdpSocket() = default;
 
-bool UdpSocket::bind(Endpoint local) {
+BindResult UdpSocket::bind(Endpoint local) {
     const sockaddr_in address = toSocketAddress(local);
-    return ::bind(state_->socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (::bind(state_->socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        return {BindOutcome::Bound};
+    }
+    // WSAEACCES: another socket holds the port for its exclusive use.
+    const int error = WSAGetLastError();
+    return {error == WSAEADDRINUSE || error == WSAEACCES ? BindOutcome::PortTaken : BindOutcome::Failed};
 }
 
 std::optional<std::uint16_t> UdpSocket::localPort() const {

@@ -4,40 +4,25 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "transport/sockets/port_search.h"
 
 namespace kelcam2 {
 namespace {
 
+using platform::BindOutcome;
+using platform::BindResult;
 using platform::ReceiveResult;
 using platform::SendResult;
 using platform::UdpSocket;
 
-struct PortRange {
-    std::uint16_t first;
-    std::uint16_t last;
-};
-
-constexpr PortRange kUnicastPorts{50000, 59999};
-constexpr PortRange kMulticastPorts{60001, 63999};
-
 // More than honest peers leave behind between two requests.
 constexpr int kMostDrained = 4096;
 
-template <class Take>
-bool takeFirstFree(PortRange range, Take take) {
-    for (std::uint16_t port = range.first; port <= range.last; ++port) {
-        if (take(port)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A socket that shares its port can be bound to that of another multicast stream, and would get its
 // packets. One that does not share finds out.
-bool isUnused(std::uint16_t port) {
+BindResult bindUnshared(std::uint16_t port) {
     const auto probe = UdpSocket::open();
-    return probe && probe->bind({kAnyAddress, port});
+    return probe ? probe->bind({kAnyAddress, port}) : BindResult{BindOutcome::Failed};
 }
 
 EvisionStatus toStatus(ReceiveResult result) {
@@ -95,7 +80,8 @@ EvisionStatus BerkeleySocket::joinMulticast(std::uint16_t port, Ipv4 group, Ipv4
         }
         const auto take = [&](std::uint16_t candidate) { return socket.bind({kAnyAddress, candidate}); };
         const auto takeUnused = [&](std::uint16_t candidate) {
-            return isUnused(candidate) && take(candidate);
+            const BindResult probe = bindUnshared(candidate);
+            return probe ? take(candidate) : probe;
         };
         return (port != 0 && take(port)) || takeFirstFree(kMulticastPorts, takeUnused) ? EV_OK
                                                                                        : EV_ERR_SOCKET;

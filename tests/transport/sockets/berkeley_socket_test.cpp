@@ -24,8 +24,10 @@ TEST_F(PlainSocket, TakesTheFirstFreePortAndMovesOnlyWhenTheNewOneCanBeHad) {
     EXPECT_EQ(second->getLocalPort(), 50001);
 
     EXPECT_EQ(second->bind(50000, cam::kHost), EV_ERR_SOCKET);
-    // No port can be had on an address that the host lacks, except under Wine.
-    if (!platform::UdpSocket::open()->bind({cam::kSecondHost, 4000})) {
+    // No port can be had on an address that the host lacks, except under Wine, so the search gives up at
+    // the first.
+    if (const auto elsewhere = platform::UdpSocket::open()->bind({cam::kSecondHost, 4000}); !elsewhere) {
+        EXPECT_EQ(elsewhere.outcome, platform::BindOutcome::Failed);
         EXPECT_EQ(second->bind(0, cam::kSecondHost), EV_ERR_SOCKET);
     }
     EXPECT_EQ(second->getLocalPort(), 50001);
