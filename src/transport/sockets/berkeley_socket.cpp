@@ -1,7 +1,6 @@
 #include "transport/sockets/berkeley_socket.h"
 
 #include <array>
-#include <vector>
 
 #include "platform/text.h"
 #include "transport/sockets/port_search.h"
@@ -158,15 +157,6 @@ EvisionStatus BerkeleySocket::recv(std::chrono::milliseconds timeout, Datagram& 
 void BerkeleySocket::interrupt() {
     const std::lock_guard lock(socketMutex_);
     socket_->interrupt();
-}
-
-bool waitForDatagram(std::span<CommonSocketInterface* const> sockets, const platform::Deadline& deadline) {
-    std::vector<UdpSocket*> systemSockets;
-    for (CommonSocketInterface* socket : sockets) {
-        // createSocket() makes no other kind.
-        systemSockets.push_back(static_cast<BerkeleySocket*>(socket)->socket_.get());
-    }
-    return UdpSocket::waitForAny(systemSockets, deadline.remaining());
 }
 
 } // namespace kelcam2

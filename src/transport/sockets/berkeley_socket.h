@@ -29,9 +29,7 @@ public:
     void drain() override;
     EvisionStatus recv(std::chrono::milliseconds timeout, Datagram& datagram) override;
     void interrupt() override;
-
-    friend bool waitForDatagram(std::span<CommonSocketInterface* const> sockets,
-                                const platform::Deadline& deadline);
+    platform::UdpSocket* systemSocket() override { return socket_.get(); }
 
 protected:
     Endpoint remote() const { return {remoteAddress_, remotePort_}; }

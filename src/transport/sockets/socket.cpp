@@ -1,5 +1,8 @@
 #include "transport/sockets/socket.h"
 
+#include <vector>
+
+#include "platform/udp_socket.h"
 #include "transport/sockets/filter_drivers.h"
 #include "transport/sockets/filter_socket.h"
 #include "transport/sockets/test_socket.h"
@@ -29,6 +32,18 @@ std::unique_ptr<CommonSocketInterface> createSocket(SocketType type, Endpoint re
         return nullptr;
     }
     return socket;
+}
+
+bool waitForDatagram(std::span<CommonSocketInterface* const> sockets, const platform::Deadline& deadline) {
+    std::vector<platform::UdpSocket*> systemSockets;
+    for (CommonSocketInterface* socket : sockets) {
+        platform::UdpSocket* systemSocket = socket->systemSocket();
+        if (systemSocket == nullptr) {
+            return true;
+        }
+        systemSockets.push_back(systemSocket);
+    }
+    return platform::UdpSocket::waitForAny(systemSockets, deadline.remaining());
 }
 
 } // namespace kelcam2

@@ -13,6 +13,10 @@
 
 namespace kelcam2 {
 
+namespace platform {
+class UdpSocket;
+}
+
 // Where cameras listen for commands.
 inline constexpr std::uint16_t kGvcpPort = 3956;
 
@@ -66,6 +70,10 @@ public:
 
     // Ends a receive that is waiting on the network, and every later one, until the next bind.
     virtual void interrupt() = 0;
+
+    // The operating system's socket from which recvFrom() takes datagrams, or null for a socket that has
+    // none. Valid until the next bind or joinMulticast().
+    virtual platform::UdpSocket* systemSocket() = 0;
 };
 
 // The remote end is the camera; its address is kAnyAddress for a socket that only broadcasts. Null when
@@ -74,7 +82,8 @@ std::unique_ptr<CommonSocketInterface> createSocket(SocketType type, Endpoint re
                                                     std::int32_t receiveBufferSize, EvisionStatus& status);
 
 // For a thread that receives from several sockets: waits until one of them has a datagram for recvFrom(),
-// at most until the deadline. False when none came in time.
+// at most until the deadline. False when none came in time. A socket without a system socket cannot be
+// waited for, so with one among them the answer is true at once: look at every socket.
 bool waitForDatagram(std::span<CommonSocketInterface* const> sockets, const platform::Deadline& deadline);
 
 } // namespace kelcam2

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "support/test_network.h"
+#include "transport/sockets/forwarding_socket.h"
 #include "transport/sockets/socket_fixture.h"
 
 namespace kelcam2::test {
@@ -113,6 +114,25 @@ TEST_F(PlainSocket, AStreamArrivesInOrderWithEachSizeAndSender) {
     const Deadline deadline(30ms);
     EXPECT_EQ(socket->recv(30ms, datagram), EV_ERR_TIMEOUT);
     EXPECT_TRUE(deadline.passed());
+}
+
+TEST_F(PlainSocket, AWaitOnSeveralEndsWhenOneHasADatagramOrOneCannotBeWaitedOn) {
+    class Unwaitable final : public ForwardingSocket {
+    public:
+        using ForwardingSocket::ForwardingSocket;
+        platform::UdpSocket* systemSocket() override { return nullptr; }
+    };
+    const auto quiet = makeBound(kHere);
+    const auto busy = makeBound(kPeer);
+    const std::array both{quiet.get(), busy.get()};
+    EXPECT_FALSE(waitForDatagram(both, Deadline(0ms)));
+    ASSERT_EQ(make(kPeer)->send(ByteVector{1}), EV_OK);
+    EXPECT_TRUE(waitForDatagram(both, Deadline(kPatience)));
+    EXPECT_EQ(next(*busy, 0ms), ByteVector{1});
+
+    Unwaitable unwaitable(make());
+    const std::array<CommonSocketInterface*, 2> withUnwaitable{quiet.get(), &unwaitable};
+    EXPECT_TRUE(waitForDatagram(withUnwaitable, Deadline(0ms))) << "it is to be looked at";
 }
 
 TEST_F(PlainSocket, AnInterruptEndsTheLongestWaitAndEveryLaterOne) {
