@@ -51,13 +51,22 @@ private:
     void setHeartbeatTimeout(std::uint32_t ms);
     void enableHeartbeat(bool on);
 
+    // What a write answers. A stream that could not go on after a change of its packet size has set the
+    // last error already, and the port keeps that text.
+    struct [[nodiscard]] WriteResult {
+        GC_ERROR code = GC_ERR_SUCCESS;
+        bool reported = false;
+    };
+
     static GC_ERROR failNotOpen();
+    static GC_ERROR report(WriteResult result, const char* operation);
     bool canJoinBatch(const PORT_REGISTER_STACK_ENTRY& entry) const;
-    GC_ERROR write(std::uint32_t address, Bytes data);
-    GC_ERROR writeRegister(EvisionDevice& client, std::uint32_t address, std::uint32_t value);
-    GC_ERROR writePacketSize(EvisionDevice& client, std::uint32_t channel, std::uint32_t value);
-    GC_ERROR writeMemory(EvisionDevice& client, std::uint32_t address, Bytes data);
-    GC_ERROR writeIntoWord(EvisionDevice& client, std::uint32_t address, Bytes data);
+    WriteResult writePort(std::uint64_t address, const void* buffer, std::size_t size);
+    WriteResult write(std::uint32_t address, Bytes data);
+    WriteResult writeRegister(EvisionDevice& client, std::uint32_t address, std::uint32_t value);
+    WriteResult writePacketSize(EvisionDevice& client, std::uint32_t channel, std::uint32_t value);
+    WriteResult writeMemory(EvisionDevice& client, std::uint32_t address, Bytes data);
+    WriteResult writeIntoWord(EvisionDevice& client, std::uint32_t address, Bytes data);
     bool needsPlatformWriteHook(std::uint64_t address) const;
 
     const StreamList& streams_;

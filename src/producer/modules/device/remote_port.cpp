@@ -127,12 +127,7 @@ GC_ERROR CRemoteDevice::WritePort(std::uint64_t address, const void* buffer, siz
     if (!isOpen()) {
         return failNotOpen();
     }
-    GC_ERROR result = checkArguments(address, buffer, *size);
-    if (result == GC_ERR_SUCCESS) {
-        result =
-            write(static_cast<std::uint32_t>(address), {static_cast<const std::uint8_t*>(buffer), *size});
-    }
-    return reportError(result, "WritePort");
+    return report(writePort(address, buffer, *size), "WritePort");
 }
 
 GC_ERROR CRemoteDevice::WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries, size_t& done) {
@@ -143,11 +138,11 @@ GC_ERROR CRemoteDevice::WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> en
         }
         const auto ahead = entries.first(std::min(entries.size(), kMaxRegisterWrites));
         const std::span batch(ahead.begin(), std::ranges::find_if_not(ahead, joinsBatch));
-        PORT_REGISTER_STACK_ENTRY& first = entries.front();
-        const GC_ERROR result = batch.empty() ? WritePort(first.Address, first.pBuffer, &first.Size)
-                                              : writeBatch(*getEvisionDevice(), batch);
-        if (result != GC_ERR_SUCCESS) {
-            return reportError(result, "WriteRegisterSet ");
+        const PORT_REGISTER_STACK_ENTRY& first = entries.front();
+        const WriteResult result = batch.empty() ? writePort(first.Address, first.pBuffer, first.Size)
+                                                 : WriteResult{writeBatch(*getEvisionDevice(), batch)};
+        if (result.code != GC_ERR_SUCCESS) {
+            return report(result, "WriteRegisterSet ");
         }
         const std::size_t written = batch.empty() ? 1 : batch.size();
         done += written;
@@ -158,6 +153,10 @@ GC_ERROR CRemoteDevice::WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> en
 
 GC_ERROR CRemoteDevice::failNotOpen() {
     return fail(GC_ERR_NOT_INITIALIZED, "RemoteDevice is not opened.");
+}
+
+GC_ERROR CRemoteDevice::report(WriteResult result, const char* operation) {
+    return result.reported ? result.code : reportError(result.code, operation);
 }
 
 // A register whose write has consequences on the host goes on its own.
@@ -171,19 +170,28 @@ bool CRemoteDevice::canJoinBatch(const PORT_REGISTER_STACK_ENTRY& entry) const {
            !packetSizeChannel(address) && !needsPlatformWriteHook(address);
 }
 
-GC_ERROR CRemoteDevice::write(std::uint32_t address, Bytes data) {
+CRemoteDevice::WriteResult CRemoteDevice::writePort(std::uint64_t address, const void* buffer,
+                                                    std::size_t size) {
+    if (const GC_ERROR result = checkArguments(address, buffer, size); result != GC_ERR_SUCCESS) {
+        return {result};
+    }
+    return write(static_cast<std::uint32_t>(address), {static_cast<const std::uint8_t*>(buffer), size});
+}
+
+CRemoteDevice::WriteResult CRemoteDevice::write(std::uint32_t address, Bytes data) {
     const auto client = getEvisionDevice();
     const bool single = isRegister(address, data.size());
-    const GC_ERROR result = single ? writeRegister(*client, address, readBig<std::uint32_t>(data, 0))
-                                   : writeMemory(*client, address, data);
-    if (result == GC_ERR_SUCCESS && needsPlatformWriteHook(single ? address : address + data.size())) {
-        return applyPlatformWriteHook(*client);
+    const WriteResult result = single ? writeRegister(*client, address, readBig<std::uint32_t>(data, 0))
+                                      : writeMemory(*client, address, data);
+    if (result.code == GC_ERR_SUCCESS && needsPlatformWriteHook(single ? address : address + data.size())) {
+        return {applyPlatformWriteHook(*client)};
     }
     return result;
 }
 
 // The heartbeat follows only what the camera has accepted.
-GC_ERROR CRemoteDevice::writeRegister(EvisionDevice& client, std::uint32_t address, std::uint32_t value) {
+CRemoteDevice::WriteResult CRemoteDevice::writeRegister(EvisionDevice& client, std::uint32_t address,
+                                                        std::uint32_t value) {
     if (const auto channel = packetSizeChannel(address)) {
         return writePacketSize(client, *channel, value);
     }
@@ -193,24 +201,32 @@ GC_ERROR CRemoteDevice::writeRegister(EvisionDevice& client, std::uint32_t addre
     } else if (status == EV_OK && address == bootstrap::kGvcpConfiguration) {
         enableHeartbeat(!disablesHeartbeat(client.getCapabilities(), value));
     }
-    return gvcpStatusToGenTLError(status);
+    return {gvcpStatusToGenTLError(status)};
 }
 
-GC_ERROR CRemoteDevice::writePacketSize(EvisionDevice& client, std::uint32_t channel, std::uint32_t value) {
+// A stream that has stopped matters more to the consumer than a size that the camera refused.
+CRemoteDevice::WriteResult CRemoteDevice::writePacketSize(EvisionDevice& client, std::uint32_t channel,
+                                                          std::uint32_t value) {
+    EvisionStatus written = EV_OK;
     const auto send = [&] {
-        return client.writeReg(bootstrap::ofChannel(bootstrap::kStreamPacketSize, channel), value);
+        written = client.writeReg(bootstrap::ofChannel(bootstrap::kStreamPacketSize, channel), value);
+        return written;
     };
-    GC_ERROR result = GC_ERR_SUCCESS;
+    GC_ERROR restarted = GC_ERR_SUCCESS;
     const bool found = streams_.with(channel, [&](CStream& stream) {
-        result = gvcpStatusToGenTLError(stream.changePacketSize(value & bootstrap::kPacketSizeMask, send));
+        restarted = stream.changePacketSize(value & bootstrap::kPacketSizeMask, send);
     });
-    return found ? result
-                 : fail(GC_ERR_ERROR, "WritePort",
-                        "Mismatch between stream selector and calculated stream address.");
+    if (!found) {
+        return {fail(GC_ERR_ERROR, "WritePort",
+                     "Mismatch between stream selector and calculated stream address.")};
+    }
+    return restarted != GC_ERR_SUCCESS ? WriteResult{restarted, true}
+                                       : WriteResult{gvcpStatusToGenTLError(written)};
 }
 
 // A stream has to learn of a new packet size however it is written, so a piece ends before that register.
-GC_ERROR CRemoteDevice::writeMemory(EvisionDevice& client, std::uint32_t address, Bytes data) {
+CRemoteDevice::WriteResult CRemoteDevice::writeMemory(EvisionDevice& client, std::uint32_t address,
+                                                      Bytes data) {
     const Capabilities capabilities = client.getCapabilities();
     while (!data.empty()) {
         const std::size_t limit =
@@ -220,30 +236,32 @@ GC_ERROR CRemoteDevice::writeMemory(EvisionDevice& client, std::uint32_t address
             words += kGvcpWordSize;
         }
         const Bytes piece = data.first(words > 0 ? words : restOfWord(address, data.size()));
-        const GC_ERROR result = words > 0 ? gvcpStatusToGenTLError(client.writeMem(address, piece))
-                                          : writeIntoWord(client, address, piece);
-        if (result != GC_ERR_SUCCESS) {
+        const WriteResult result = words > 0
+                                       ? WriteResult{gvcpStatusToGenTLError(client.writeMem(address, piece))}
+                                       : writeIntoWord(client, address, piece);
+        if (result.code != GC_ERR_SUCCESS) {
             return result;
         }
         address += static_cast<std::uint32_t>(piece.size());
         data = data.subspan(piece.size());
     }
-    return GC_ERR_SUCCESS;
+    return {};
 }
 
 // The other bytes of the word keep their values.
-GC_ERROR CRemoteDevice::writeIntoWord(EvisionDevice& client, std::uint32_t address, Bytes data) {
+CRemoteDevice::WriteResult CRemoteDevice::writeIntoWord(EvisionDevice& client, std::uint32_t address,
+                                                        Bytes data) {
     Word word{};
     if (const EvisionStatus status = data.size() < word.size() ? readWord(client, address, word) : EV_OK;
         status != EV_OK) {
-        return gvcpStatusToGenTLError(status);
+        return {gvcpStatusToGenTLError(status)};
     }
     std::ranges::copy(data, word.begin() + offsetInWord(address));
     const std::uint32_t wordAddress = address - offsetInWord(address);
     const auto value = readBig<std::uint32_t>(word, 0);
     return isPacketSizeOfStream(wordAddress, client.getCapabilities().streamChannelCount)
                ? writeRegister(client, wordAddress, value)
-               : gvcpStatusToGenTLError(client.writeReg(wordAddress, value));
+               : WriteResult{gvcpStatusToGenTLError(client.writeReg(wordAddress, value))};
 }
 
 bool CRemoteDevice::needsPlatformWriteHook(std::uint64_t address) const {

@@ -153,40 +153,42 @@ void CStream::closeChannel(FlushMode mode) {
 }
 
 // To the consumer the stream stays grabbing throughout, unless it cannot be started again.
-GC_ERROR CStream::interruptAcquisition(const std::function<void()>& meanwhile) {
+GC_ERROR CStream::interruptAcquisition(const char* operation, const char* occasion,
+                                       const std::function<void()>& meanwhile) {
     closeChannel(FlushMode::Requeue);
     parent_.setTLParamsLocked(channel_, false);
     meanwhile();
     if (const std::uint64_t outstanding = outstandingBlocks(*handler_); outstanding > 0) {
-        const GC_ERROR result = startAcquisition(outstanding);
-        grabbing_ = result == GC_ERR_SUCCESS;
-        return result;
+        if (const GC_ERROR result = startAcquisition(outstanding); result != GC_ERR_SUCCESS) {
+            grabbing_ = false;
+            return fail(result, operation,
+                        formatString("The acquisition could not be started again after %s, and has stopped",
+                                     occasion));
+        }
+        return GC_ERR_SUCCESS;
     }
     parent_.setTLParamsLocked(channel_, true);
     return GC_ERR_SUCCESS;
 }
 
-EvisionStatus CStream::changePacketSize(std::uint32_t size, const std::function<EvisionStatus()>& write) {
-    EvisionStatus status = EV_OK;
+GC_ERROR CStream::changePacketSize(std::uint32_t size, const std::function<EvisionStatus()>& write) {
     const auto change = [&] {
-        status = write();
-        if (status == EV_OK) {
+        if (write() == EV_OK) {
             packetSizes_.setPacketSize(size);
         }
     };
     const std::lock_guard control(controlMutex_);
     if (grabbing_) {
-        interruptAcquisition(change);
-    } else {
-        change();
+        return interruptAcquisition("WritePort", "the packet size change", change);
     }
-    return status;
+    change();
+    return GC_ERR_SUCCESS;
 }
 
 GC_ERROR CStream::purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) {
     // The older driver goes on writing into the buffers that it was given until its stream is closed.
     if (operation == ACQ_QUEUE_ALL_DISCARD && usesDriver(FilterDriver::Older)) {
-        return interruptAcquisition(moveBuffers);
+        return interruptAcquisition("DSFlushQueue", "the flush", moveBuffers);
     }
     handler_->purgeBlocks(moveBuffers);
     return GC_ERR_SUCCESS;

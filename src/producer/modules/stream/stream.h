@@ -28,10 +28,11 @@ public:
 
     const PacketSizes& packetSizes() const { return packetSizes_; }
 
-    // Calls the function, which writes the size into the camera's packet size register, and returns its
-    // status. A running acquisition is stopped for it, and goes on with the blocks still outstanding
-    // whether or not the camera took the size. The stream need not be open.
-    EvisionStatus changePacketSize(std::uint32_t size, const std::function<EvisionStatus()>& write);
+    // Calls the function, which writes the size into the camera's packet size register and returns the
+    // camera's answer. A running acquisition is stopped for it and started again with the blocks still
+    // outstanding, whether or not the camera took the size. Fails only when that start does: the
+    // acquisition has stopped then, and the last error says so. The stream need not be open.
+    GC_ERROR changePacketSize(std::uint32_t size, const std::function<EvisionStatus()>& write);
 
 private:
     // The values of the StreamDriverModel feature.
@@ -65,7 +66,10 @@ private:
     void prepareBuffers(std::uint32_t packetSize);
     void stopAcquisition(ACQ_STOP_FLAGS flags);
     void closeChannel(FlushMode mode);
-    GC_ERROR interruptAcquisition(const std::function<void()>& meanwhile);
+    // Stops the acquisition, runs the function and starts again. A failure to start again sets the last
+    // error for the operation, which says that the acquisition has stopped after the occasion.
+    GC_ERROR interruptAcquisition(const char* operation, const char* occasion,
+                                  const std::function<void()>& meanwhile);
     void handleBlock(std::uint32_t bufferIndex);
 
     // The port.

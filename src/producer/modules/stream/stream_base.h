@@ -76,7 +76,7 @@ private:
     virtual bool tellsWhenAcquiring() const = 0;
     // Gets back from the transport the buffers that the flush operation is to move, and runs the function
     // before the transport takes them again. Under controlMutex_, while grabbing. A failure means that the
-    // acquisition could not go on, and has stopped.
+    // acquisition could not go on, and has stopped, and sets the last error.
     virtual GC_ERROR purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) = 0;
 
     std::string portTitle() const final { return "Stream Port(" + id_ + ")"; }

@@ -101,8 +101,7 @@ GC_ERROR CStreamBase::DSFlushQueue(ACQ_QUEUE_TYPE operation) {
     if (grabbing_ && operation != ACQ_QUEUE_UNQUEUED_TO_INPUT) {
         if (const GC_ERROR result = purge(operation, [this, operation] { moveBuffers(operation); });
             result != GC_ERR_SUCCESS) {
-            return fail(result, "DSFlushQueue",
-                        "The acquisition could not be started again after the flush, and has stopped");
+            return result;
         }
     } else {
         moveBuffers(operation);

@@ -139,6 +139,48 @@ TEST_F(PacketSize, ARestartAcquiresOnlyTheBlocksStillOutstandingAndLosesNoKill) 
     EXPECT_EQ(streamInfo(grabber, STREAM_INFO_NUM_AWAIT_DELIVERY), 0U);
 }
 
+TEST_F(PacketSize, AWriteAfterWhichTheCameraRefusesToStreamAgainFailsAndLeavesTheStreamStopped) {
+    struct Case {
+        bool stacked;
+        AnswerFault refusal;
+        GC_ERROR code;
+    };
+    // The restart opens the channel again by a write of its destination, and starts it by a write of its
+    // port, which the stop has set to 0 before.
+    const Case cases[] = {
+        {false,
+         {.kind = cam::Fault::Refuse,
+          .opcode = cam::kWriteReg,
+          .address = cam::kStreamDestination,
+          .status = cam::kAccessDenied},
+         GC_ERR_ACCESS_DENIED},
+        {true,
+         {.kind = cam::Fault::Refuse, .after = 1, .opcode = cam::kWriteReg, .address = cam::kStreamPort},
+         GC_ERR_ERROR},
+    };
+    TestCamera& camera = addCamera();
+    DEV_HANDLE device = openDevice(camera);
+    for (const auto& [stacked, refusal, code] : cases) {
+        const Grabber grabber = prepare(camera, 2, device);
+        camera.configureStream({.nextBlockId = 1});
+        start(grabber);
+        ASSERT_TRUE(receives(grabber, 1));
+
+        camera.inject(refusal);
+        EXPECT_TRUE(failed(stacked ? writeSizeStacked(grabber, 3000) : writeSize(grabber, 3000), code,
+                           "The acquisition could not be started again after the packet size change, and "
+                           "has stopped"));
+        EXPECT_FALSE(streamInfo<bool8_t>(grabber, STREAM_INFO_IS_GRABBING));
+        EXPECT_EQ(camera.peek(cam::kStreamPort), 0U);
+        EXPECT_EQ(configured(device), 3000U);
+
+        start(grabber);
+        EXPECT_EQ(sizeIn(camera), 3000U);
+        EXPECT_TRUE(receives(grabber, 2));
+        DSClose(grabber.stream);
+    }
+}
+
 TEST_F(PacketSize, AWriteNeverRestartsAStreamThatAnotherThreadStopsOrCloses) {
     TestCamera& camera = addCamera();
     DEV_HANDLE device = openDevice(camera);
