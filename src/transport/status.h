@@ -6,7 +6,9 @@
 
 namespace kelcam2 {
 
-enum class EvisionStatus : std::uint32_t {
+// Left unformatted, since the formatter takes the attribute for the start of a braced list.
+// clang-format off
+enum class [[nodiscard]] EvisionStatus : std::uint32_t {
     EV_OK = 0x8000,
 
     // GigE Vision status words that the library tests for or produces itself.
@@ -38,6 +40,7 @@ enum class EvisionStatus : std::uint32_t {
     EV_PENDING_ACK = 0x809F, // never leaves the control client
     EV_ERR_UNSPECIFIED = 0x8FFF,
 };
+// clang-format on
 
 using enum EvisionStatus;
 

@@ -22,7 +22,8 @@ void CHeartBeatThread::run() {
     while (!stopRequested()) {
         if (wait(std::chrono::milliseconds(intervalMs_)) == WaitResult::TimedOut && enabled_) {
             if (const auto client = owner_.getEvisionDevice()) {
-                client->sendHeartbeat();
+                // One that is not sent is as good as one that is lost: the camera's time-out spans several.
+                (void)client->sendHeartbeat();
             }
         }
     }

@@ -21,10 +21,11 @@ EvisionStatus readCapabilities(ControlChannel& control, Capabilities& capabiliti
     }
     capabilities.streamChannelCount =
         std::min(capabilities.streamChannelCount, bootstrap::kMaxStreamChannels);
-    control.readReg(bootstrap::kGvspCapability, capabilities.gvsp);
-    control.readReg(bootstrap::kMessageCapability, capabilities.message);
+    // A register that cannot be read keeps its last value, at first none of its capabilities.
+    (void)control.readReg(bootstrap::kGvspCapability, capabilities.gvsp);
+    (void)control.readReg(bootstrap::kMessageCapability, capabilities.message);
     if (capabilities.hasGvcp(bootstrap::kHasLinkSpeed)) {
-        control.readReg(bootstrap::kLinkSpeed, capabilities.linkSpeed);
+        (void)control.readReg(bootstrap::kLinkSpeed, capabilities.linkSpeed);
     }
     return EV_OK;
 }

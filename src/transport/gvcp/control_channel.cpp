@@ -150,9 +150,10 @@ EvisionStatus ControlChannel::writeCCP(std::uint32_t value) {
                                                 });
 }
 
+// One try: a camera that misses it lets the privilege expire.
 void ControlChannel::releasePrivilege() {
     if (privileged_) {
-        writeCCP(bootstrap::kNoPrivilege);
+        (void)writeCCP(bootstrap::kNoPrivilege);
     }
 }
 
@@ -166,9 +167,10 @@ EvisionStatus ControlChannel::sendUnacknowledged(const EvisionCommand& command) 
     return status == EV_OK ? socket_->send(command.bytes()) : status;
 }
 
+// A port that cannot be read counts as 0, and the socket stays where it is.
 void ControlChannel::moveToPrimaryApplicationPort() {
     std::uint32_t value = 0;
-    readReg(bootstrap::kPrimaryApplicationPort, value);
+    (void)readReg(bootstrap::kPrimaryApplicationPort, value);
     const auto port = static_cast<std::uint16_t>(value);
     if (port == 0) {
         return;
@@ -177,7 +179,7 @@ void ControlChannel::moveToPrimaryApplicationPort() {
     // during the move. When the port is taken, the socket stays where it is.
     const std::lock_guard lock(mutex_);
     if (port != socket_->getLocalPort()) {
-        socket_->bind(port, location_.hostIp);
+        (void)socket_->bind(port, location_.hostIp);
     }
 }
 

@@ -10,12 +10,14 @@ namespace kelcam2 {
 EvisionDevice::EvisionDevice(DeviceLocation location, const EvisionDiscoveryAcknowledge& acknowledge)
     : location_(std::move(location)), acknowledge_(acknowledge) {
     if (control_.open() == EV_OK && location_.isInHostSubnet()) {
-        readCapabilities();
+        // A failure shows at the first command.
+        (void)readCapabilities();
     }
 }
 
 EvisionDevice::~EvisionDevice() {
-    closeMessageChannel();
+    // The host lets go of the channel whatever the camera answers.
+    (void)closeMessageChannel();
     closeAllChannels();
 }
 
@@ -77,9 +79,9 @@ void EvisionDevice::sendPacketResend(std::uint32_t channel, std::uint64_t blockI
                                      std::uint32_t last, bool extendedIds) {
     const auto index = static_cast<std::uint16_t>(channel);
     if (extendedIds) {
-        control_.sendUnacknowledged(EvisionPacketresendCommand20(index, blockId, first, last));
+        (void)control_.sendUnacknowledged(EvisionPacketresendCommand20(index, blockId, first, last));
     } else {
-        control_.sendUnacknowledged(
+        (void)control_.sendUnacknowledged(
             EvisionPacketresendCommand(index, static_cast<std::uint16_t>(blockId), first, last));
     }
 }

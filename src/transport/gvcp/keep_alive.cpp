@@ -11,13 +11,18 @@ std::chrono::seconds wholeSecondsNow() {
     return std::chrono::floor<std::chrono::seconds>(platform::SteadyClock::now().time_since_epoch());
 }
 
+// One that cannot be sent is as good as one lost on the way: the next follows after the interval.
+void send(CommonSocketInterface& socket, Bytes datagram) {
+    (void)socket.send(datagram);
+}
+
 } // namespace
 
 void KeepAlive::start(CommonSocketInterface& socket, std::uint32_t sourcePortRegister) {
     std::array<std::uint8_t, sizeof(std::uint32_t)> datagram{};
     writeBig<std::uint32_t>(datagram, 0, sourcePortRegister);
     socket.setRemotePort(static_cast<std::uint16_t>(sourcePortRegister));
-    socket.send(datagram);
+    send(socket, datagram);
     lastSent_ = wholeSecondsNow();
 }
 
@@ -29,7 +34,7 @@ void KeepAlive::sendIfDue(CommonSocketInterface& socket, std::chrono::seconds in
     if (now >= lastSent_ + interval) {
         std::array<std::uint8_t, sizeof(std::uint32_t)> datagram{};
         writeLittle<std::uint32_t>(datagram, 0, static_cast<std::uint32_t>(now.count()));
-        socket.send(datagram);
+        send(socket, datagram);
         lastSent_ = now;
     }
 }

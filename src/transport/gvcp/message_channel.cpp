@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds kReceiveTimeout{10};
 EvisionStatus MessageChannel::open(const Capabilities& capabilities, std::uint32_t timeoutMs,
                                    std::uint32_t retries) {
     const std::lock_guard lock(mutex_);
-    closeLocked();
+    // An open channel goes whatever the camera answers: the new one takes its registers.
+    (void)closeLocked();
 
     EvisionStatus status = EV_OK;
     auto socket =
@@ -29,8 +30,9 @@ EvisionStatus MessageChannel::open(const Capabilities& capabilities, std::uint32
         return status;
     }
     if (capabilities.hasMessage(bootstrap::kHasMessageSourcePort)) {
+        // A port that cannot be read counts as 0.
         std::uint32_t sourcePort = 0;
-        control_.readReg(bootstrap::kMessageSourcePort, sourcePort);
+        (void)control_.readReg(bootstrap::kMessageSourcePort, sourcePort);
         keepAlive_.start(*socket, sourcePort);
     }
     socket_ = std::move(socket);
@@ -109,7 +111,8 @@ EvisionStatus MessageChannel::accept(const Datagram& datagram) {
         std::array<std::uint8_t, kGvcpHeaderSize> acknowledge{};
         GvcpHeader{.opcode = answerTo(event->opcode), .id = event->id}.write(acknowledge);
         socket_->setRemotePort(datagram.sender.port);
-        socket_->send(acknowledge);
+        // One that is lost makes the camera repeat the event.
+        (void)socket_->send(acknowledge);
     }
     const bool repeated = lastRequestId_ == event->id;
     lastRequestId_ = event->id;

@@ -124,8 +124,9 @@ private:
 
 // Lets the test packets through a firewall.
 EvisionStatus greetSourcePort(ControlChannel& control, CommonSocketInterface& socket) {
+    // A port that cannot be read counts as 0.
     std::uint32_t value = 0;
-    control.readReg(bootstrap::kStreamSourcePort, value);
+    (void)control.readReg(bootstrap::kStreamSourcePort, value);
     const auto port = static_cast<std::uint16_t>(value);
     if (port == 0) {
         return EV_OK;
@@ -142,7 +143,8 @@ EvisionStatus probeThroughOwnSocket(ControlChannel& control, const PacketSizeTes
     if (status != EV_OK) {
         return status;
     }
-    socket->bind(0, control.location().hostIp);
+    // A socket that cannot bind here binds to any address when it is asked for its port.
+    (void)socket->bind(0, control.location().hostIp);
     status = control.writeReg(bootstrap::kStreamPort, socket->getLocalPort());
     if (status != EV_OK) {
         return status;
@@ -174,9 +176,11 @@ EvisionStatus runPacketSizeTest(ControlChannel& control, const PacketSizeTest& t
         return status;
     }
     status = probeThroughOwnSocket(control, test, size);
-    control.writeReg(bootstrap::kStreamPacketSize,
-                     (savedSize & bootstrap::kPacketSizeMask) | bootstrap::kDoNotFragment);
-    control.writeReg(bootstrap::kStreamDestination, savedDestination);
+    // The result is the test's. The stream reads the size back when it starts, and each start writes the
+    // destination.
+    (void)control.writeReg(bootstrap::kStreamPacketSize,
+                           (savedSize & bootstrap::kPacketSizeMask) | bootstrap::kDoNotFragment);
+    (void)control.writeReg(bootstrap::kStreamDestination, savedDestination);
     return status;
 }
 

@@ -41,9 +41,10 @@ EvisionStatus StreamChannel::attach(EvisionStreamHandler& handler, const StreamS
         return EV_ERR_RESOURCE;
     }
     if (setup.hasSourcePort) {
+        // A port that cannot be read counts as 0.
         std::uint32_t sourcePort = 0;
-        control_.readReg(bootstrap::ofChannel(bootstrap::kStreamSourcePort, setup.context.channel),
-                         sourcePort);
+        (void)control_.readReg(bootstrap::ofChannel(bootstrap::kStreamSourcePort, setup.context.channel),
+                               sourcePort);
         keepAlive_.start(*socket_, sourcePort);
     }
     const bool wholeImages = filterSocket_ != nullptr && setup.boundDriver == FilterDriver::Older;

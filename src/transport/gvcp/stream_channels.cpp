@@ -71,7 +71,8 @@ EvisionStatus StreamChannels::close(std::uint32_t index) {
 void StreamChannels::closeAll() {
     const std::lock_guard lock(mutex_);
     while (!channels_.empty()) {
-        closeLocked(channels_.begin()->first);
+        // The channel is there, so it closes.
+        (void)closeLocked(channels_.begin()->first);
     }
 }
 
@@ -93,7 +94,7 @@ EvisionStatus StreamChannels::testPacketSize(const PacketSizeTest& test, std::ui
 // the only mode of the channel that the receiver parses, so the camera's other settings stay as they are.
 void StreamChannels::enableChannelFeature(std::uint32_t index) {
     std::uint32_t capability = 0;
-    control_.readReg(ofChannel(bootstrap::kStreamCapability, index), capability);
+    (void)control_.readReg(ofChannel(bootstrap::kStreamCapability, index), capability);
     if ((capability & bootstrap::kExtendedChunkData) == 0) {
         return;
     }
@@ -101,7 +102,7 @@ void StreamChannels::enableChannelFeature(std::uint32_t index) {
     std::uint32_t configuration = 0;
     if (control_.readReg(address, configuration) == EV_OK &&
         (configuration & bootstrap::kExtendedChunkData) == 0) {
-        control_.writeReg(address, configuration | bootstrap::kExtendedChunkData);
+        (void)control_.writeReg(address, configuration | bootstrap::kExtendedChunkData);
     }
 }
 
@@ -119,8 +120,9 @@ EvisionStatus StreamChannels::startCamera(std::uint32_t index, std::uint16_t loc
     return status;
 }
 
+// The host lets go of the channel whatever the camera answers.
 EvisionStatus StreamChannels::closeLocked(std::uint32_t index) {
-    control_.writeReg(ofChannel(bootstrap::kStreamPort, index), 0);
+    (void)control_.writeReg(ofChannel(bootstrap::kStreamPort, index), 0);
     return channels_.erase(index) != 0 ? EV_OK : EV_ERR_CHANNEL_NOT_FOUND;
 }
 

@@ -99,7 +99,8 @@ std::uint16_t BerkeleySocket::getLocalPort() {
     if (const auto port = boundPort()) {
         return *port;
     }
-    bind(0, kAnyAddress);
+    // One that cannot bind has no port, and answers 0.
+    (void)bind(0, kAnyAddress);
     return boundPort().value_or(0);
 }
 

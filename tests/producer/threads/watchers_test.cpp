@@ -158,7 +158,7 @@ TEST_F(Watchers, DeviceListIsFreeDuringAProbeAndAnUpdateMeanwhileCounts) {
     TestCamera camera;
     const auto client = clientOf(camera);
     owner_.list(client, true);
-    client->setControlChannelTimeout(2000);
+    ASSERT_EQ(client->setControlChannelTimeout(2000), EV_OK);
     client->setControlChannelRetries(0);
     const auto successor = clientOf(camera);
     camera.inject({.kind = cam::Fault::LoseCommand, .count = cam::kAlways});

@@ -61,8 +61,9 @@ public:
         return status == EV_OK ? device_.attachStreamHandler(channel_, *handler_) : status;
     }
 
+    // Runs again at the end, so the channel need not be open.
     void stop() {
-        device_.closeStreamChannel(channel_);
+        (void)device_.closeStreamChannel(channel_);
         handler_->flushBlocks(FlushMode::Requeue);
     }
 

@@ -132,7 +132,7 @@ TEST(ControlChannel, RepeatsACommandWithItsIdUntilTheCameraAnswers) {
         SCOPED_TRACE(static_cast<int>(fault.kind));
         camera.clearLogs();
         camera.inject(fault);
-        device->setControlChannelTimeout(30);
+        ASSERT_EQ(device->setControlChannelTimeout(30), EV_OK);
         std::uint32_t value = 0;
         EXPECT_EQ(device->readReg(cam::kScratch, value), EV_OK);
         EXPECT_EQ(value, kValue);
@@ -141,7 +141,7 @@ TEST(ControlChannel, RepeatsACommandWithItsIdUntilTheCameraAnswers) {
         EXPECT_EQ(commands.back().bytes, commands.front().bytes);
 
         // Once this is answered, no repeat is on its way that could use up the next fault.
-        device->setControlChannelTimeout(kPatientTimeout);
+        ASSERT_EQ(device->setControlChannelTimeout(kPatientTimeout), EV_OK);
         EXPECT_EQ(device->readCCP(value), EV_OK);
     }
 }
@@ -151,7 +151,7 @@ TEST(ControlChannel, ASilentCameraCountsAsLostUntilItIsTriedOnPurpose) {
     const auto device = takeControl(camera);
     std::uint32_t value = 0;
     const auto loseCamera = [&] {
-        device->setControlChannelTimeout(5);
+        ASSERT_EQ(device->setControlChannelTimeout(5), EV_OK);
         camera.inject({.kind = cam::Fault::LoseCommand, .count = 4});
         camera.clearLogs();
         EXPECT_EQ(device->readCCP(value), EV_ERR_TIMEOUT);
@@ -159,7 +159,7 @@ TEST(ControlChannel, ASilentCameraCountsAsLostUntilItIsTriedOnPurpose) {
         EXPECT_EQ(device->writeReg(cam::kScratch, 1), EV_ERR_DEVICE_LOST);
         EXPECT_EQ(device->sendHeartbeat(), EV_ERR_DEVICE_LOST);
         EXPECT_TRUE(eventually([&] { return camera.commands().size() == 4; }));
-        device->setControlChannelTimeout(kPatientTimeout);
+        ASSERT_EQ(device->setControlChannelTimeout(kPatientTimeout), EV_OK);
     };
 
     loseCamera();
@@ -178,7 +178,7 @@ TEST(ControlChannel, ASilentCameraCountsAsLostUntilItIsTriedOnPurpose) {
 TEST(ControlChannel, APendingAcknowledgeExtendsTheWaitOfOneTransaction) {
     TestCamera camera;
     const auto device = takeControl(camera);
-    device->setControlChannelTimeout(1000);
+    ASSERT_EQ(device->setControlChannelTimeout(1000), EV_OK);
     device->setControlChannelRetries(0);
     const std::function<EvisionStatus()> read = [&] {
         std::uint32_t value = 0;
@@ -215,7 +215,7 @@ TEST(ControlChannel, ATrickleOfOtherDatagramsDoesNotHoldUpATimeOut) {
     const cam::Peer client = camera.commands().back().sender;
     const cam::Peer cameraPeer{camera.address(), cam::kControlPort};
     camera.inject({.kind = cam::Fault::LoseCommand, .count = cam::kAlways});
-    device->setControlChannelTimeout(300);
+    ASSERT_EQ(device->setControlChannelTimeout(300), EV_OK);
 
     const std::vector<std::uint8_t> staleAnswer{0, 0, 0, 0x81, 0, 4, 0xFF, 0xFF, 0, 0, 0, 0};
     const std::vector<std::uint8_t> stalePending{0, 0, 0, 0x89, 0, 4, 0xFF, 0xFF, 0, 0, 1, 0};
@@ -271,13 +271,14 @@ TEST(ControlChannel, AHeartbeatGetsItsTurnBetweenTransactionsThatFollowWithoutAP
         const std::jthread host([&](const std::stop_token& stop) {
             while (!stop.stop_requested()) {
                 ++begun;
-                device->writeReg(cam::kScratch, kValue);
+                // Only the order in which the commands reach the camera matters here.
+                (void)device->writeReg(cam::kScratch, kValue);
             }
         });
         ASSERT_TRUE(eventually([&] { return begun > 0; }));
         // One to spare, for a write that begins between this line and the next.
         const int mostAhead = begun + 1;
-        device->sendHeartbeat();
+        ASSERT_EQ(device->sendHeartbeat(), EV_OK);
 
         ASSERT_TRUE(eventually([&] { return !camera.commands(cam::kReadReg).empty(); }));
         const auto commands = camera.commands();

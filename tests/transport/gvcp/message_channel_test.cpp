@@ -106,7 +106,8 @@ TEST_F(MessageChannelTest, OpensClosesAndSendsKeepAlivesWhileAThreadReceives) {
     const std::jthread receiver([this](const std::stop_token& stop) {
         std::array<std::uint8_t, 600> buffer{};
         for (std::size_t size = 0; !stop.stop_requested();) {
-            device_->receiveMessage(buffer, size);
+            // It only has to be inside a receive while the channel opens and closes.
+            (void)device_->receiveMessage(buffer, size);
         }
     });
     ASSERT_EQ(device_->openMessageChannel(10, 2), EV_OK);

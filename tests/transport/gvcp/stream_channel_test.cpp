@@ -196,7 +196,7 @@ TEST_F(StreamChannelTest, OutlivesStrangersAndExceptionsAndDoesNotSpin) {
     camera_.sendRaw({CountingHandler::kPoison});
     camera_.sendRaw({1, 2, 3});
     EXPECT_TRUE(eventually([&] { return handler_.bytes > 0 && handler_.emptyCalls > 100; }));
-    device_->closeStreamChannel(0);
+    EXPECT_EQ(device_->closeStreamChannel(0), EV_OK);
     EXPECT_EQ(handler_.bytes, 3U);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms);
 }
@@ -241,10 +241,11 @@ TEST_F(StreamChannelTest, AllChannelsCanBeClosedWhileOthersOpenAndCloseThem) {
     camera_.startStreaming();
     const auto cycle = [this](std::uint32_t index, CountingHandler& handler) {
         for (int i = 0; i < 30; ++i) {
-            device_->writeCCP(cam::kControl);
-            device_->openStreamChannel(index, SocketType::Plain);
-            device_->attachStreamHandler(index, handler);
-            device_->closeStreamChannel(index);
+            // Any step may fail while the other thread closes everything; only the handler's end counts.
+            (void)device_->writeCCP(cam::kControl);
+            (void)device_->openStreamChannel(index, SocketType::Plain);
+            (void)device_->attachStreamHandler(index, handler);
+            (void)device_->closeStreamChannel(index);
             EXPECT_EQ(handler.sender, nullptr);
         }
     };

@@ -64,15 +64,16 @@ TEST_F(PlainSocket, AFloodFromAStrangerNeitherAnswersNorProlongsAWait) {
     std::array<std::uint8_t, 8> buffer{};
     Datagram datagram;
 
-    stranger->send(ByteVector{1});
-    makeBound(kPeer, kHere)->send(ByteVector{2});
+    ASSERT_EQ(stranger->send(ByteVector{1}), EV_OK);
+    ASSERT_EQ(makeBound(kPeer, kHere)->send(ByteVector{2}), EV_OK);
     ASSERT_EQ(socket->recvFrom(buffer, Deadline(kPatience), kPeer.address, datagram), EV_OK);
     EXPECT_EQ(copyOf(datagram.bytes), ByteVector{2});
 
     const Deadline patience(kPatience);
     std::jthread flood([&](const std::stop_token& stop) {
         while (!stop.stop_requested() && !patience.passed()) {
-            stranger->send(ByteVector{1});
+            // A send that fails only thins the flood.
+            (void)stranger->send(ByteVector{1});
         }
     });
     const Deadline deadline(200ms);
@@ -86,11 +87,11 @@ TEST_F(PlainSocket, ADrainDropsWhatWaitsAndAPassedDeadlineStillYieldsIt) {
     const auto socket = makeBound(kHere);
     const auto peer = makeBound(kPeer, kHere);
     for (const std::size_t size : {1, 40, 0, 40}) {
-        peer->send(ByteVector(size, 5));
+        ASSERT_EQ(peer->send(ByteVector(size, 5)), EV_OK);
     }
     EXPECT_TRUE(eventually([&] { return next(*socket, 0ms) == ByteVector{5}; }));
     socket->drain();
-    peer->send(ByteVector{6});
+    ASSERT_EQ(peer->send(ByteVector{6}), EV_OK);
     EXPECT_EQ(next(*socket), ByteVector{6});
 }
 

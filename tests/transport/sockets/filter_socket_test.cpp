@@ -45,7 +45,7 @@ TEST_F(PerformanceDriver, DeliversTheCamerasPacketsUntilTheSocketGoes) {
 
     Datagram datagram;
     EXPECT_EQ(socket().recv(1ms, datagram), EV_ERR_TIMEOUT);
-    camera_->send(ByteVector{1, 2, 3});
+    ASSERT_EQ(camera_->send(ByteVector{1, 2, 3}), EV_OK);
     ASSERT_EQ(socket().recv(kPatience, datagram), EV_OK);
     EXPECT_EQ(copyOf(datagram.bytes), (ByteVector{1, 2, 3}));
     EXPECT_EQ(datagram.sender, kCamera);
@@ -86,10 +86,12 @@ protected:
     }
 
     void sendImage(std::uint8_t id) {
-        camera_->send(ByteVector{0, 0, 0, id, 1, 0, 0, 0, 0, 0, 0, 1});
-        camera_->send(ByteVector{0, 0, 0, id, 3, 0, 0, 1, id, 2, 3, 4});
-        camera_->send(ByteVector{0, 0, 0, id, 3, 0, 0, 2, 5});
-        camera_->send(ByteVector{0, 0, 0, id, 2, 0, 0, 3, 0, 0, 0, 1});
+        for (const ByteVector& packet :
+             {ByteVector{0, 0, 0, id, 1, 0, 0, 0, 0, 0, 0, 1},
+              ByteVector{0, 0, 0, id, 3, 0, 0, 1, id, 2, 3, 4}, ByteVector{0, 0, 0, id, 3, 0, 0, 2, 5},
+              ByteVector{0, 0, 0, id, 2, 0, 0, 3, 0, 0, 0, 1}}) {
+            ASSERT_EQ(camera_->send(packet), EV_OK);
+        }
     }
 
     std::uint32_t nextImage() {

@@ -41,7 +41,7 @@ TEST_F(TestSource, BroadcastsGoToTheLoopbackCameraWhoseAnswersComeBack) {
     socket->drain();
     EXPECT_EQ(socket->sendBroadcast(cam::kHost | ~cam::kMask, ByteVector{1}), EV_OK);
     EXPECT_EQ(next(*camera), ByteVector{1});
-    camera->send(ByteVector{2});
+    ASSERT_EQ(camera->send(ByteVector{2}), EV_OK);
     EXPECT_EQ(next(*socket), ByteVector{2});
 }
 

@@ -94,7 +94,7 @@ GC_ERROR CDevice::registerDeviceEvent(EVENT_HANDLE* handle) {
     }
     deviceEvent_.with([this](CEventDevEvent& event) { messageThread_.emplace(getRemoteDevice(), event); });
     // Without control the camera refuses the channel. The event is registered all the same, and stays silent.
-    getEvisionDevice()->openMessageChannel(kMessageTimeoutMs, kMessageRetries);
+    (void)getEvisionDevice()->openMessageChannel(kMessageTimeoutMs, kMessageRetries);
     if (!messageThread_->start()) {
         unregisterDeviceEvent();
         return fail(GC_ERR_ERROR, "registerDeviceEvent", "Starting the message thread failed.");
@@ -106,7 +106,8 @@ GC_ERROR CDevice::registerDeviceEvent(EVENT_HANDLE* handle) {
 GC_ERROR CDevice::unregisterDeviceEvent() {
     // The thread fires the event, so it ends first.
     messageThread_.reset();
-    getEvisionDevice()->closeMessageChannel();
+    // The host lets go of the channel whatever the camera answers.
+    (void)getEvisionDevice()->closeMessageChannel();
     return deviceEvent_.destroy();
 }
 

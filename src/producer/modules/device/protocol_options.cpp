@@ -41,15 +41,16 @@ void ProtocolOptions::restore() const {
     }
 }
 
+// A time-out that cannot be read counts as 0. One beyond what the client allows leaves the client's own.
 void ProtocolOptions::adoptPendingTimeout() const {
     std::uint32_t timeoutMs = 0;
     if (capabilities_.hasGvcp(kHasPendingAck)) {
-        client_.readReg(kPendingTimeout, timeoutMs);
+        (void)client_.readReg(kPendingTimeout, timeoutMs);
     }
     if (timeoutMs > settings.controlChannelTimeout) {
-        client_.setControlChannelTimeout(timeoutMs);
+        (void)client_.setControlChannelTimeout(timeoutMs);
     }
-    client_.setPendingTimeout(timeoutMs != 0 ? timeoutMs : kShortestPendingTimeoutMs);
+    (void)client_.setPendingTimeout(timeoutMs != 0 ? timeoutMs : kShortestPendingTimeoutMs);
 }
 
 // Without the capability the register is not even read.
@@ -90,14 +91,15 @@ void ProtocolOptions::enable64BitBlockIds() const {
     }
 }
 
-// Nothing is written after a failed read: that would clear the register's other bits.
+// Nothing is written after a failed read: that would clear the register's other bits. A refused write leaves
+// the camera as it was, and there is nothing else to try.
 void ProtocolOptions::switchPendingAck(bool on) const {
     if (!capabilities_.hasGvcp(kHasPendingAck)) {
         return;
     }
     if (const auto configuration = read(kGvcpConfiguration, kGvcpReadFailure)) {
-        client_.writeReg(kGvcpConfiguration,
-                         on ? *configuration | kEnablePendingAck : *configuration & ~kEnablePendingAck);
+        (void)client_.writeReg(kGvcpConfiguration,
+                               on ? *configuration | kEnablePendingAck : *configuration & ~kEnablePendingAck);
     }
 }
 

@@ -94,7 +94,8 @@ void CRemoteDevice::releaseControl() {
     } catch (const std::bad_alloc&) {
         // The options stay on; the privilege is given back all the same.
     }
-    client->writeCCP(bootstrap::kNoPrivilege);
+    // A camera that misses the release lets the privilege expire with the heartbeat.
+    (void)client->writeCCP(bootstrap::kNoPrivilege);
 }
 
 DEVICE_ACCESS_STATUS CRemoteDevice::getAccessStatus() const {

@@ -92,8 +92,9 @@ EvisionStatus readMemory(EvisionDevice& client, std::uint32_t address, MutableBy
 }
 
 GC_ERROR applyPlatformWriteHook(EvisionDevice& client) {
+    // A port that cannot be read counts as 0: there is no stream to refresh.
     std::uint32_t port = 0;
-    client.readReg(bootstrap::kStreamPort, port);
+    (void)client.readReg(bootstrap::kStreamPort, port);
     return port != 0 ? gvcpStatusToGenTLError(client.writeReg(bootstrap::kStreamPort, port)) : GC_ERR_SUCCESS;
 }
 

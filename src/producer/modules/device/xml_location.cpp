@@ -47,8 +47,9 @@ DescriptionVersions parseVersions(std::uint32_t word) {
 }
 
 void appendManifest(EvisionDevice& client, std::vector<PortUrlRecord>& records) {
+    // A header that cannot be read counts no entries.
     std::uint32_t header = 0;
-    client.readReg(bootstrap::kManifestHeader, header);
+    (void)client.readReg(bootstrap::kManifestHeader, header);
     const auto count = static_cast<std::uint32_t>(manifestField(header, 0));
     for (std::uint32_t entry = 0; entry < count; ++entry) {
         const std::uint32_t offset = entry * bootstrap::kManifestEntrySize;

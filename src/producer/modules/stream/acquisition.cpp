@@ -89,12 +89,13 @@ GC_ERROR CStream::openChannel() {
 
 // Asks the camera for its packet size, which it may have rounded or been given behind the stream's back,
 // makes a usable one the configured size, and answers the size for the blocks. It asks once the channel is
-// open, since no packet size test touches the register from then on.
+// open, since no packet size test touches the register from then on. A camera that does not answer keeps
+// the size that the stream knows.
 std::uint32_t CStream::adoptCamerasPacketSize() {
     if (socketType() == SocketType::Test) {
         return kTestStreamPacketSize;
     }
-    readPacketSize(*receivingClient_);
+    (void)readPacketSize(*receivingClient_);
     const std::uint32_t size = packetSizes_.current();
     packetSizes_.setPacketSize(size);
     return size > kPacketHeaders ? size : packetSizes_.configured();
@@ -140,9 +141,9 @@ void CStream::closeChannel(FlushMode mode) {
     if (!client) {
         return;
     }
-    client->closeStreamChannel(channel_);
+    // Only a channel that is not open fails to close, and the channel lets go of the handler.
+    (void)client->closeStreamChannel(channel_);
     handler_->flushBlocks(mode);
-    client->detachStreamHandler(channel_, *handler_);
 
     const std::lock_guard lock(mutex_);
     for (const auto& buffer : buffers_) {

@@ -27,7 +27,7 @@ CTL::CTL() : CTLBase(platform::modulePath()) {
     addRegisters(actions_.registers());
     addRegisters(filterDriverRegisters());
     // Without a network the library still answers; each socket then fails on its own.
-    startNetwork(moduleFolder());
+    (void)startNetwork(moduleFolder());
 }
 
 CTL::~CTL() {
