@@ -7,7 +7,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-GC_ERROR withDevice(void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withDevice(void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CDevice, HandleType::Device>(handle, pointers, body);
 }
 

@@ -18,7 +18,8 @@ void attachLibrary() {
 void unloadLibrary() {
     kelcam2::platform::beginUnload();
     moduleTrace().enable(false);
-    kelcam2::guarded(kelcam2::closeLibrary);
+    // Nobody is there to hear the result, which is a refusal when the consumer closed the library itself.
+    (void)kelcam2::guarded(kelcam2::closeLibrary);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ inline bool areGiven(RequiredPointers pointers) {
 }
 
 template <class Body>
-GC_ERROR guarded(Body body) {
+[[nodiscard]] GC_ERROR guarded(Body body) {
     try {
         return body();
     } catch (const std::exception& error) {
@@ -30,7 +30,7 @@ GC_ERROR guarded(Body body) {
 
 // `argumentsAreValid` is the verdict of the checks that come before that of the handle.
 template <class Body>
-GC_ERROR initialised(bool argumentsAreValid, Body body) {
+[[nodiscard]] GC_ERROR initialised(bool argumentsAreValid, Body body) {
     CTL* system = systemObject();
     if (system == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
@@ -40,7 +40,7 @@ GC_ERROR initialised(bool argumentsAreValid, Body body) {
 
 // Calls an operation that returns a code, or one that cannot fail.
 template <class Body, class Object>
-GC_ERROR resultOf(Body& body, Object& object) {
+[[nodiscard]] GC_ERROR resultOf(Body& body, Object& object) {
     if constexpr (std::is_void_v<decltype(body(object))>) {
         body(object);
         return GC_ERR_SUCCESS;
@@ -51,7 +51,7 @@ GC_ERROR resultOf(Body& body, Object& object) {
 
 // The pointers are checked after the handle. The module stays alive for the call.
 template <class Module, HandleType Type, class Body>
-GC_ERROR withOpenModule(void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withOpenModule(void* handle, RequiredPointers pointers, Body body) {
     return initialised(true, [&](CTL&) -> GC_ERROR {
         const auto found = CGenTLPort::use<Module, Type>(handle);
         if (!found || !found->isOpen()) {

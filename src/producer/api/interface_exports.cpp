@@ -7,7 +7,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-GC_ERROR withInterface(void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withInterface(void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CInterface, HandleType::Interface>(handle, pointers, body);
 }
 

@@ -10,10 +10,10 @@ class CTL;
 // Null while the library is not initialised.
 CTL* systemObject();
 
-GC_ERROR initLibrary();
+[[nodiscard]] GC_ERROR initLibrary();
 
 // Every other module hangs below the system module, so this releases all that the consumer left behind.
-GC_ERROR closeLibrary();
+[[nodiscard]] GC_ERROR closeLibrary();
 
 // Releases nothing and takes no lock, but from now on the library counts as not initialised.
 void abandonLibrary();

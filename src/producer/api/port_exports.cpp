@@ -9,7 +9,7 @@ namespace {
 
 // The module stays alive for the call.
 template <class Body>
-GC_ERROR withPort(PORT_HANDLE handle, bool argumentsAreValid, Body body) {
+[[nodiscard]] GC_ERROR withPort(PORT_HANDLE handle, bool argumentsAreValid, Body body) {
     return initialised(argumentsAreValid, [&](CTL&) -> GC_ERROR {
         const auto port =
             HandleUse<IPort>::of(handle, [](HandleType type) { return type != HandleType::Event; });
@@ -23,7 +23,8 @@ bool isValidAccess(const void* buffer, const size_t* size) {
 }
 
 template <class Access>
-GC_ERROR accessStacked(Access access, PORT_HANDLE handle, PORT_REGISTER_STACK_ENTRY* entries, size_t* count) {
+[[nodiscard]] GC_ERROR accessStacked(Access access, PORT_HANDLE handle, PORT_REGISTER_STACK_ENTRY* entries,
+                                     size_t* count) {
     if (count == nullptr) {
         return GC_ERR_INVALID_PARAMETER;
     }

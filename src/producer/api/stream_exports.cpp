@@ -7,7 +7,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-GC_ERROR withStream(void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withStream(void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CStream, HandleType::Stream>(handle, pointers, body);
 }
 

@@ -8,7 +8,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-GC_ERROR withSystem(void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withSystem(void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CTL, HandleType::System>(handle, pointers, body);
 }
 

@@ -32,7 +32,7 @@ public:
     bool isFailure() const { return failure_ != GC_ERR_SUCCESS; }
 
     // A failure returns its code, and touches neither the reply nor the last error.
-    GC_ERROR copyTo(const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR copyTo(const InfoReply& reply) const;
 
 private:
     InfoValue() = default;
@@ -61,7 +61,7 @@ InfoValue lookUp(std::type_identity_t<std::span<const InfoEntry<Source>>> table,
 
 // Copies a value like copyTo(), and reports a failed copy the way the system, the interface and the
 // remote device do: traced under the module's name, with "Invalid Size" or "Invalid Buffer Size".
-GC_ERROR answerInfo(const std::string& traceName, const char* operation, std::int32_t command,
-                    const InfoValue& value, const InfoReply& reply);
+[[nodiscard]] GC_ERROR answerInfo(const std::string& traceName, const char* operation, std::int32_t command,
+                                  const InfoValue& value, const InfoReply& reply);
 
 } // namespace kelcam2

@@ -10,15 +10,15 @@ namespace kelcam2 {
 
 // Never throws, so that closing and unloading work without memory too.
 void setLastError(GC_ERROR code, std::string_view text) noexcept;
-GC_ERROR getLastError(GC_ERROR* code, char* text, size_t* size);
+[[nodiscard]] GC_ERROR getLastError(GC_ERROR* code, char* text, size_t* size);
 void clearAllLastErrors();
 
 // Sets the last error and returns the code.
-GC_ERROR fail(GC_ERROR code, std::string_view text);
+[[nodiscard]] GC_ERROR fail(GC_ERROR code, std::string_view text);
 
-GC_ERROR gvcpStatusToGenTLError(EvisionStatus status);
+[[nodiscard]] GC_ERROR gvcpStatusToGenTLError(EvisionStatus status);
 
 // Success for EV_OK. Otherwise fails with the mapped code and "<what> failed with <status>".
-GC_ERROR checkStatus(EvisionStatus status, const char* what);
+[[nodiscard]] GC_ERROR checkStatus(EvisionStatus status, const char* what);
 
 } // namespace kelcam2

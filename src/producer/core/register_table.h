@@ -25,7 +25,7 @@ struct PortRead {
     size_t* size;
 
     template <class T>
-    GC_ERROR answer(const T& value) const {
+    [[nodiscard]] GC_ERROR answer(const T& value) const {
         if constexpr (std::is_same_v<T, Bytes>) {
             return copyReturnBuffer(buffer, size, value);
         } else if constexpr (std::is_same_v<T, std::string>) {

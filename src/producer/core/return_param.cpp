@@ -8,7 +8,7 @@
 namespace kelcam2 {
 namespace {
 
-GC_ERROR failNullSize() {
+[[nodiscard]] GC_ERROR failNullSize() {
     return fail(GC_ERR_INVALID_PARAMETER, "The pointer to 'destination size' parameter is NULL.");
 }
 

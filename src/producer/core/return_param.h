@@ -27,14 +27,14 @@ inline Bytes textBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-GC_ERROR SetReturnParam(const InfoReply& reply, std::string_view text);
-GC_ERROR SetReturnParam(const InfoReply& reply, std::span<const std::string> texts);
-GC_ERROR SetReturnParam(const InfoReply& reply, INFO_DATATYPE type, Bytes value);
+[[nodiscard]] GC_ERROR SetReturnParam(const InfoReply& reply, std::string_view text);
+[[nodiscard]] GC_ERROR SetReturnParam(const InfoReply& reply, std::span<const std::string> texts);
+[[nodiscard]] GC_ERROR SetReturnParam(const InfoReply& reply, INFO_DATATYPE type, Bytes value);
 
 // For port reads and event data: a smaller destination silently gets the first bytes.
-GC_ERROR copyReturnBuffer(void* buffer, size_t* size, Bytes source);
+[[nodiscard]] GC_ERROR copyReturnBuffer(void* buffer, size_t* size, Bytes source);
 
 // Traces and stores the failure of a value that does not fit where it is to go.
-GC_ERROR failTooSmall(GC_ERROR code = GC_ERR_BUFFER_TOO_SMALL);
+[[nodiscard]] GC_ERROR failTooSmall(GC_ERROR code = GC_ERR_BUFFER_TOO_SMALL);
 
 } // namespace kelcam2

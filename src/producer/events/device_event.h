@@ -16,7 +16,8 @@ public:
     void fire(Bytes message);
 
 private:
-    GC_ERROR handOutEntry(const std::vector<std::uint8_t>& entry, void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR handOutEntry(const std::vector<std::uint8_t>& entry, void* buffer,
+                                        size_t* size) override;
 
     bool isPlausible(Bytes data) const override;
     InfoValue dataId(Bytes data) const override;

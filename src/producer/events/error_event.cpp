@@ -9,7 +9,7 @@ struct ErrorEventData {
     char text[1024];
 };
 
-GC_ERROR codeOf(Bytes data) {
+[[nodiscard]] GC_ERROR codeOf(Bytes data) {
     return static_cast<GC_ERROR>(readLittle<std::uint32_t>(data, offsetof(ErrorEventData, code)));
 }
 

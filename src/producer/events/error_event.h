@@ -23,8 +23,10 @@ public:
 private:
     std::size_t queueSize() const override { return 0; }
     void clearQueue() override {}
-    GC_ERROR handOutOldest(void* /*buffer*/, size_t* /*size*/) override { return GC_ERR_TIMEOUT; }
-    GC_ERROR flushRefusal() const override {
+    [[nodiscard]] GC_ERROR handOutOldest(void* /*buffer*/, size_t* /*size*/) override {
+        return GC_ERR_TIMEOUT;
+    }
+    [[nodiscard]] GC_ERROR flushRefusal() const override {
         return owner_.refusesErrorFlush() ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_SUCCESS;
     }
 

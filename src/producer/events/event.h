@@ -21,12 +21,12 @@ public:
 
     // A fire or a flush wakes every waiter; those that find the queue empty time out. A kill aborts one
     // call, waiting or future, and takes no entry.
-    GC_ERROR getData(void* buffer, size_t* size, std::uint64_t timeoutMs);
+    [[nodiscard]] GC_ERROR getData(void* buffer, size_t* size, std::uint64_t timeoutMs);
     // Reads back data that getData() handed out earlier.
-    GC_ERROR getDataInfo(Bytes data, EVENT_DATA_INFO_CMD command, const InfoReply& reply) const;
-    GC_ERROR getInfo(EVENT_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR getDataInfo(Bytes data, EVENT_DATA_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR getInfo(EVENT_INFO_CMD command, const InfoReply& reply) const;
     // Empties the queue and wakes every waiter, unless the kind refuses now.
-    GC_ERROR flush();
+    [[nodiscard]] GC_ERROR flush();
     void kill();
     void resetKill();
 
@@ -71,7 +71,7 @@ protected:
     }
 
     // For handOutOldest(): copies an entry out and counts it.
-    GC_ERROR handOut(void* buffer, size_t* size, Bytes data);
+    [[nodiscard]] GC_ERROR handOut(void* buffer, size_t* size, Bytes data);
 
     // From the start of the withdrawal on. Under the lock.
     bool isRetiring() const { return retiring_; }
@@ -80,9 +80,9 @@ private:
     // These three run under the lock.
     virtual std::size_t queueSize() const = 0;
     virtual void clearQueue() = 0;
-    virtual GC_ERROR handOutOldest(void* buffer, size_t* size) = 0;
+    [[nodiscard]] virtual GC_ERROR handOutOldest(void* buffer, size_t* size) = 0;
     // Why a flush must leave the queue as it is; success when it need not.
-    virtual GC_ERROR flushRefusal() const { return GC_ERR_SUCCESS; }
+    [[nodiscard]] virtual GC_ERROR flushRefusal() const { return GC_ERR_SUCCESS; }
 
     // Whether the data is long enough for any command.
     virtual bool isPlausible(Bytes /*data*/) const { return true; }
@@ -118,11 +118,11 @@ protected:
 
 private:
     // Runs under the lock; the entry has already left the queue.
-    virtual GC_ERROR handOutEntry(const Entry& entry, void* buffer, size_t* size) = 0;
+    [[nodiscard]] virtual GC_ERROR handOutEntry(const Entry& entry, void* buffer, size_t* size) = 0;
 
     std::size_t queueSize() const final { return queue_.size(); }
     void clearQueue() final { queue_.clear(); }
-    GC_ERROR handOutOldest(void* buffer, size_t* size) final {
+    [[nodiscard]] GC_ERROR handOutOldest(void* buffer, size_t* size) final {
         const Entry entry = std::move(queue_.front());
         queue_.pop_front();
         return handOutEntry(entry, buffer, size);

@@ -19,7 +19,7 @@ public:
         : alreadyRegistered_(alreadyRegistered), notRegistered_(notRegistered) {}
 
     template <class... Args>
-    GC_ERROR create(EVENT_HANDLE* handle, Args&&... args) {
+    [[nodiscard]] GC_ERROR create(EVENT_HANDLE* handle, Args&&... args) {
         if (isRegistered()) {
             return fail(GC_ERR_RESOURCE_IN_USE, alreadyRegistered_);
         }
@@ -32,7 +32,7 @@ public:
     }
 
     // Waits for the consumer's threads that are inside the event.
-    GC_ERROR destroy() {
+    [[nodiscard]] GC_ERROR destroy() {
         return exchange(nullptr) ? GC_ERR_SUCCESS : fail(GC_ERR_NOT_INITIALIZED, notRegistered_);
     }
 

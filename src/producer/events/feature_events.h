@@ -15,7 +15,7 @@ public:
     void fire(std::string_view featureName);
 
 private:
-    GC_ERROR handOutEntry(const std::string& entry, void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR handOutEntry(const std::string& entry, void* buffer, size_t* size) override;
 
     InfoValue dataId(Bytes data) const override;
     InfoValue dataValue(Bytes data) const override;
@@ -30,8 +30,10 @@ public:
     void fire(std::uint32_t value) { append(value); }
 
 private:
-    GC_ERROR handOutEntry(const std::uint32_t& entry, void* buffer, size_t* size) override;
-    GC_ERROR flushRefusal() const override { return isRetiring() ? GC_ERR_NOT_INITIALIZED : GC_ERR_SUCCESS; }
+    [[nodiscard]] GC_ERROR handOutEntry(const std::uint32_t& entry, void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR flushRefusal() const override {
+        return isRetiring() ? GC_ERR_NOT_INITIALIZED : GC_ERR_SUCCESS;
+    }
 
     InfoValue dataId(Bytes data) const override;
     InfoValue dataValue(Bytes data) const override;

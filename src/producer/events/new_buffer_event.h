@@ -24,7 +24,7 @@ public:
     void fire(DeliveredBuffer& buffer) { append(&buffer); }
 
 private:
-    GC_ERROR handOutEntry(DeliveredBuffer* const& entry, void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR handOutEntry(DeliveredBuffer* const& entry, void* buffer, size_t* size) override;
 
     bool isPlausible(Bytes data) const override;
     InfoValue dataId(Bytes data) const override;

@@ -13,7 +13,7 @@ public:
     void fire(std::string_view deviceId, std::string_view serialNumber, KELCAM2_PNP_STATES state);
 
 private:
-    GC_ERROR handOutEntry(const PnPRecord& entry, void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR handOutEntry(const PnPRecord& entry, void* buffer, size_t* size) override;
 
     InfoValue dataId(Bytes data) const override;
     InfoValue dataValue(Bytes data) const override;

@@ -61,10 +61,11 @@ void IEventSrc::unregisterAllEvents() {
     if (registrations_ == 0) {
         return;
     }
+    // Every kind that is not registered refuses, and leaves its last error, as it would alone.
     for (EVENT_TYPE type = EVENT_ERROR; type <= EVENT_MODULE; ++type) {
-        unregisterLocked(type);
+        (void)unregisterLocked(type);
     }
-    unregisterLocked(KELCAM2_EVENT_PLUG_AND_PLAY);
+    (void)unregisterLocked(KELCAM2_EVENT_PLUG_AND_PLAY);
 }
 
 // A kind that a module does not offer is refused alike in both directions.

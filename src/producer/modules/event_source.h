@@ -12,8 +12,8 @@ namespace kelcam2 {
 class IEventSrc : public ErrorSource {
 public:
     // Registering needs an open module; unregistering does not.
-    GC_ERROR registerEvent(EVENT_TYPE type, EVENT_HANDLE* handle);
-    GC_ERROR unregisterEvent(EVENT_TYPE type);
+    [[nodiscard]] GC_ERROR registerEvent(EVENT_TYPE type, EVENT_HANDLE* handle);
+    [[nodiscard]] GC_ERROR unregisterEvent(EVENT_TYPE type);
 
     virtual bool isOpen() const = 0;
     bool refusesErrorFlush() const override { return false; }
@@ -25,16 +25,16 @@ protected:
     void unregisterAllEvents();
 
     // These run one at a time, and the handle pointer is not null.
-    virtual GC_ERROR registerNewBufferEvent(EVENT_HANDLE* handle);
-    virtual GC_ERROR unregisterNewBufferEvent();
-    virtual GC_ERROR registerFeatureInvalidateEvent(EVENT_HANDLE* handle);
-    virtual GC_ERROR unregisterFeatureInvalidateEvent();
-    virtual GC_ERROR registerFeatureChangeEvent(EVENT_HANDLE* handle);
-    virtual GC_ERROR unregisterFeatureChangeEvent();
-    virtual GC_ERROR registerDeviceEvent(EVENT_HANDLE* handle);
-    virtual GC_ERROR unregisterDeviceEvent();
-    virtual GC_ERROR registerPnPEvent(EVENT_HANDLE* handle);
-    virtual GC_ERROR unregisterPnPEvent();
+    [[nodiscard]] virtual GC_ERROR registerNewBufferEvent(EVENT_HANDLE* handle);
+    [[nodiscard]] virtual GC_ERROR unregisterNewBufferEvent();
+    [[nodiscard]] virtual GC_ERROR registerFeatureInvalidateEvent(EVENT_HANDLE* handle);
+    [[nodiscard]] virtual GC_ERROR unregisterFeatureInvalidateEvent();
+    [[nodiscard]] virtual GC_ERROR registerFeatureChangeEvent(EVENT_HANDLE* handle);
+    [[nodiscard]] virtual GC_ERROR unregisterFeatureChangeEvent();
+    [[nodiscard]] virtual GC_ERROR registerDeviceEvent(EVENT_HANDLE* handle);
+    [[nodiscard]] virtual GC_ERROR unregisterDeviceEvent();
+    [[nodiscard]] virtual GC_ERROR registerPnPEvent(EVENT_HANDLE* handle);
+    [[nodiscard]] virtual GC_ERROR unregisterPnPEvent();
 
 private:
     struct Kind {
@@ -44,9 +44,11 @@ private:
     };
     static const Kind* findKind(EVENT_TYPE type);
 
-    GC_ERROR registerErrorEvent(EVENT_HANDLE* handle) { return errorEvent_.create(handle, *this); }
-    GC_ERROR unregisterErrorEvent() { return errorEvent_.destroy(); }
-    GC_ERROR unregisterLocked(EVENT_TYPE type);
+    [[nodiscard]] GC_ERROR registerErrorEvent(EVENT_HANDLE* handle) {
+        return errorEvent_.create(handle, *this);
+    }
+    [[nodiscard]] GC_ERROR unregisterErrorEvent() { return errorEvent_.destroy(); }
+    [[nodiscard]] GC_ERROR unregisterLocked(EVENT_TYPE type);
 
     // Serialises registrations and guards their count. It comes before the locks that the operations
     // above take.

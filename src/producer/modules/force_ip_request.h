@@ -16,7 +16,7 @@ struct ForceIpRequest {
     std::atomic<Ipv4> forcedGateway{0};
 
     // Waits for the camera. A failure sets the last error.
-    GC_ERROR send(std::uint32_t adapterIndex) const;
+    [[nodiscard]] GC_ERROR send(std::uint32_t adapterIndex) const;
 };
 
 } // namespace kelcam2

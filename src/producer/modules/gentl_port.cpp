@@ -6,8 +6,8 @@ namespace kelcam2 {
 namespace {
 
 template <class Access>
-GC_ERROR accessInTurn(IPort& port, Access access, std::span<PORT_REGISTER_STACK_ENTRY> entries,
-                      size_t& done) {
+[[nodiscard]] GC_ERROR accessInTurn(IPort& port, Access access, std::span<PORT_REGISTER_STACK_ENTRY> entries,
+                                    size_t& done) {
     for (PORT_REGISTER_STACK_ENTRY& entry : entries) {
         if (const GC_ERROR result = (port.*access)(entry.Address, entry.pBuffer, &entry.Size);
             result != GC_ERR_SUCCESS) {

@@ -43,8 +43,10 @@ public:
         }
     };
 
-    GC_ERROR ReadPortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries, size_t& done) override;
-    GC_ERROR WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries, size_t& done) override;
+    [[nodiscard]] GC_ERROR ReadPortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries,
+                                           size_t& done) override;
+    [[nodiscard]] GC_ERROR WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries,
+                                            size_t& done) override;
 
 protected:
     explicit CGenTLPort(HandleType type);
@@ -56,8 +58,10 @@ protected:
     virtual void withdraw() { withdrawHandle(handle()); }
 
     // Both set the last error and return the code. The second also traces "<name>; <operation>; <text>".
-    static GC_ERROR fail(GC_ERROR code, std::string_view text) { return kelcam2::fail(code, text); }
-    GC_ERROR fail(GC_ERROR code, const char* operation, const std::string& text) const;
+    [[nodiscard]] static GC_ERROR fail(GC_ERROR code, std::string_view text) {
+        return kelcam2::fail(code, text);
+    }
+    [[nodiscard]] GC_ERROR fail(GC_ERROR code, const char* operation, const std::string& text) const;
 };
 
 template <class Module>

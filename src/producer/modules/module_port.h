@@ -22,11 +22,12 @@ struct PortWording {
 
 class CModulePort : public CGenTLPort {
 public:
-    GC_ERROR GetPortURL(char* urls, size_t* size) override;
-    GC_ERROR GetNumPortURLs(std::uint32_t& count) override;
-    GC_ERROR GetPortURLInfo(std::uint32_t index, URL_INFO_CMD command, const InfoReply& reply) override;
-    GC_ERROR ReadPort(std::uint64_t address, void* buffer, size_t* size) override;
-    GC_ERROR WritePort(std::uint64_t address, const void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR GetPortURL(char* urls, size_t* size) override;
+    [[nodiscard]] GC_ERROR GetNumPortURLs(std::uint32_t& count) override;
+    [[nodiscard]] GC_ERROR GetPortURLInfo(std::uint32_t index, URL_INFO_CMD command,
+                                          const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR ReadPort(std::uint64_t address, void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR WritePort(std::uint64_t address, const void* buffer, size_t* size) override;
 
 protected:
     // The description is one of descriptions.h; the URL calls it "<urlName>.xml".
@@ -43,8 +44,8 @@ protected:
     virtual std::string portTitle() const = 0;
 
 private:
-    GC_ERROR checkAccess(const void* buffer, const size_t* size, const char* closedText) const;
-    GC_ERROR readRegister(std::uint64_t address, PortRead read) const;
+    [[nodiscard]] GC_ERROR checkAccess(const void* buffer, const size_t* size, const char* closedText) const;
+    [[nodiscard]] GC_ERROR readRegister(std::uint64_t address, PortRead read) const;
 
     const PortWording wording_;
     const PortUrlRecord location_;

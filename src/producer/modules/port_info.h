@@ -21,12 +21,13 @@ struct PortIdentity {
     bool writable = true;
 };
 
-GC_ERROR answerPortInfo(const PortIdentity& port, PORT_INFO_CMD command, const InfoReply& reply);
+[[nodiscard]] GC_ERROR answerPortInfo(const PortIdentity& port, PORT_INFO_CMD command,
+                                      const InfoReply& reply);
 
 // For a port that answers the table's commands only; the other standard ones are "not implemented".
 template <class Source>
-GC_ERROR answerPortInfo(std::type_identity_t<std::span<const InfoEntry<Source>>> table, const Source& source,
-                        PORT_INFO_CMD command, const InfoReply& reply) {
+[[nodiscard]] GC_ERROR answerPortInfo(std::type_identity_t<std::span<const InfoEntry<Source>>> table,
+                                      const Source& source, PORT_INFO_CMD command, const InfoReply& reply) {
     const bool standard = command >= PORT_INFO_ID && command <= PORT_INFO_PORTNAME;
     return lookUp(table, command, source, standard ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_INVALID_PARAMETER)
         .copyTo(reply);
@@ -51,9 +52,9 @@ struct UrlInfoQuery {
     std::uint32_t index;
     URL_INFO_CMD command;
 
-    GC_ERROR answer(const PortUrlRecord& record, const InfoReply& reply) const;
-    GC_ERROR failNotImplemented() const;
-    GC_ERROR failNotAvailable() const;
+    [[nodiscard]] GC_ERROR answer(const PortUrlRecord& record, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR failNotImplemented() const;
+    [[nodiscard]] GC_ERROR failNotAvailable() const;
 };
 
 } // namespace kelcam2

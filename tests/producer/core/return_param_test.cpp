@@ -39,7 +39,7 @@ std::string lastErrorText() {
     std::array<char, 128> message{};
     size_t size = message.size();
     GC_ERROR code = GC_ERR_SUCCESS;
-    getLastError(&code, message.data(), &size);
+    EXPECT_EQ(getLastError(&code, message.data(), &size), GC_ERR_SUCCESS);
     return message.data();
 }
 

@@ -151,7 +151,7 @@ TEST(FeatureEvents, CarryANameOrTheLockState) {
     const Answer noNumber = refusal(GC_ERR_NOT_AVAILABLE);
     CEventFeatureInvalidate invalidate;
     invalidate.fire("Flushed");
-    invalidate.flush();
+    EXPECT_EQ(invalidate.flush(), GC_ERR_SUCCESS);
     invalidate.fire("Gain");
     invalidate.fire(std::string(600, 'x'));
     EXPECT_THAT(drain(invalidate), ElementsAre("Gain", std::string(576, 'x')));

@@ -62,7 +62,7 @@ TEST(Event, WaitsOutItsTimeOutWhateverWasSignalledBefore) {
     ObservedEvent event;
     event.fire();
     EXPECT_EQ(take(event, 0), GC_ERR_SUCCESS);
-    event.flush();
+    EXPECT_EQ(event.flush(), GC_ERR_SUCCESS);
     EXPECT_EQ(take(event, 0), GC_ERR_TIMEOUT);
 
     const auto start = std::chrono::steady_clock::now();
@@ -78,7 +78,7 @@ TEST(Event, WaitsForTheEntryHoweverLargeTheTimeOut) {
         EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout) << timeoutMs;
         event.fire();
         EXPECT_EQ(waiter.get(), GC_ERR_SUCCESS) << timeoutMs;
-        event.flush();
+        EXPECT_EQ(event.flush(), GC_ERR_SUCCESS);
     }
 }
 
@@ -90,7 +90,7 @@ TEST(Event, WakesEveryWaiterAndGivesAnEntryToOne) {
     EXPECT_EQ(first.get() + second.get(), GC_ERR_SUCCESS + GC_ERR_TIMEOUT);
 
     auto flushed = startWaiter(event);
-    event.flush();
+    EXPECT_EQ(event.flush(), GC_ERR_SUCCESS);
     EXPECT_EQ(flushed.get(), GC_ERR_TIMEOUT);
 }
 

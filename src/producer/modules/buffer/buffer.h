@@ -33,8 +33,8 @@ public:
     bool unqueue(BufferState next);
     void setAnnouncedOnly() override { block_.setState(BufferState::Announced); }
 
-    GC_ERROR getInfo(BUFFER_INFO_CMD command, const InfoReply& reply) const;
-    GC_ERROR getChunkData(SINGLE_CHUNK_DATA* chunks, std::size_t& count) const;
+    [[nodiscard]] GC_ERROR getInfo(BUFFER_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR getChunkData(SINGLE_CHUNK_DATA* chunks, std::size_t& count) const;
 
 private:
     RegisterTable registers() const;

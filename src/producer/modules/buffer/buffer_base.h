@@ -11,7 +11,7 @@ namespace kelcam2 {
 
 class CBufferBase : public CModulePort, public DeliveredBuffer {
 public:
-    GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
     bool isOpen() const override { return true; }
 
     BUFFER_HANDLE bufferHandle() override { return handle(); }

@@ -96,7 +96,8 @@ GC_ERROR CDevice::registerDeviceEvent(EVENT_HANDLE* handle) {
     // Without control the camera refuses the channel. The event is registered all the same, and stays silent.
     (void)getEvisionDevice()->openMessageChannel(kMessageTimeoutMs, kMessageRetries);
     if (!messageThread_->start()) {
-        unregisterDeviceEvent();
+        // The event was registered above, so it goes without a failure of its own.
+        (void)unregisterDeviceEvent();
         return fail(GC_ERR_ERROR, "registerDeviceEvent", "Starting the message thread failed.");
     }
     *handle = created;

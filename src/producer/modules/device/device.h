@@ -25,7 +25,7 @@ public:
 
     // Takes read-only, control or exclusive access. A device that is open already answers
     // GC_ERR_RESOURCE_IN_USE without a last error; every other failure sets one.
-    GC_ERROR open(DEVICE_ACCESS_FLAGS access);
+    [[nodiscard]] GC_ERROR open(DEVICE_ACCESS_FLAGS access);
     // Does nothing when the device is closed.
     void DevClose();
 
@@ -43,8 +43,8 @@ private:
     void invalidateFeature(std::string_view name) override;
     void setTLParamsLocked(std::uint32_t channel, bool locked) override;
 
-    GC_ERROR registerDeviceEvent(EVENT_HANDLE* handle) override;
-    GC_ERROR unregisterDeviceEvent() override;
+    [[nodiscard]] GC_ERROR registerDeviceEvent(EVENT_HANDLE* handle) override;
+    [[nodiscard]] GC_ERROR unregisterDeviceEvent() override;
 
     void createStreams();
     std::uint64_t readMacAddress() const;
@@ -53,7 +53,7 @@ private:
     RegisterTable addressRegisters();
     RegisterTable controlRegisters();
     RegisterTable streamRegisters();
-    GC_ERROR overridePrivilege() const;
+    [[nodiscard]] GC_ERROR overridePrivilege() const;
 
     // Held for a whole open or close. Comes before every other lock of the device.
     std::mutex lifecycleMutex_;

@@ -17,15 +17,15 @@ inline constexpr const char* kDeviceIdPrefix = "devicemodul";
 
 class CDeviceBase : public CModulePort {
 public:
-    GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
 
     // Answers whether or not the device is open.
-    GC_ERROR DevGetInfo(DEVICE_INFO_CMD command, const InfoReply& reply);
-    GC_ERROR DevGetPort(PORT_HANDLE& port);
-    GC_ERROR DevGetParentIF(IF_HANDLE& parent) const;
-    GC_ERROR DevGetNumDataStreams(std::uint32_t& count) const;
-    GC_ERROR DevGetDataStreamID(std::uint32_t index, char* id, size_t* size) const;
-    GC_ERROR DevOpenDataStream(const char* id, DS_HANDLE& stream);
+    [[nodiscard]] GC_ERROR DevGetInfo(DEVICE_INFO_CMD command, const InfoReply& reply);
+    [[nodiscard]] GC_ERROR DevGetPort(PORT_HANDLE& port);
+    [[nodiscard]] GC_ERROR DevGetParentIF(IF_HANDLE& parent) const;
+    [[nodiscard]] GC_ERROR DevGetNumDataStreams(std::uint32_t& count) const;
+    [[nodiscard]] GC_ERROR DevGetDataStreamID(std::uint32_t index, char* id, size_t* size) const;
+    [[nodiscard]] GC_ERROR DevOpenDataStream(const char* id, DS_HANDLE& stream);
 
     const std::string& getID() const { return id_; }
     bool isOpen() const final { return open_; }
@@ -50,12 +50,14 @@ private:
     bool isPortOpen() const final { return isOpen() || deviceModeUnlocked; }
     std::string portTitle() const final { return "Interface Port(" + id_ + ")"; }
 
-    GC_ERROR registerFeatureInvalidateEvent(EVENT_HANDLE* handle) final {
+    [[nodiscard]] GC_ERROR registerFeatureInvalidateEvent(EVENT_HANDLE* handle) final {
         return invalidateEvent_.create(handle);
     }
-    GC_ERROR unregisterFeatureInvalidateEvent() final { return invalidateEvent_.destroy(); }
-    GC_ERROR registerFeatureChangeEvent(EVENT_HANDLE* handle) final { return changeEvent_.create(handle); }
-    GC_ERROR unregisterFeatureChangeEvent() final { return changeEvent_.destroy(); }
+    [[nodiscard]] GC_ERROR unregisterFeatureInvalidateEvent() final { return invalidateEvent_.destroy(); }
+    [[nodiscard]] GC_ERROR registerFeatureChangeEvent(EVENT_HANDLE* handle) final {
+        return changeEvent_.create(handle);
+    }
+    [[nodiscard]] GC_ERROR unregisterFeatureChangeEvent() final { return changeEvent_.destroy(); }
 
     IF_HANDLE parent_;
     std::atomic<bool> open_{false};

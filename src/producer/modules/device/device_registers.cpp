@@ -27,7 +27,7 @@ Register placeholder(std::uint32_t value) {
 }
 
 // A text that is refused, not cut, when the consumer's buffer is too small.
-GC_ERROR answerWhole(PortRead read, const std::string& text) {
+[[nodiscard]] GC_ERROR answerWhole(PortRead read, const std::string& text) {
     return SetReturnParam({nullptr, read.buffer, read.size}, text);
 }
 

@@ -20,12 +20,13 @@ public:
     ~CRemoteDevice() override;
 
     // The device runs these one at a time. Closing a closed remote device does nothing.
-    GC_ERROR open(DEVICE_ACCESS_FLAGS access, std::optional<std::uint16_t> switchoverKey);
+    [[nodiscard]] GC_ERROR open(DEVICE_ACCESS_FLAGS access, std::optional<std::uint16_t> switchoverKey);
     void close();
 
-    GC_ERROR ReadPort(std::uint64_t address, void* buffer, size_t* size) override;
-    GC_ERROR WritePort(std::uint64_t address, const void* buffer, size_t* size) override;
-    GC_ERROR WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries, size_t& done) override;
+    [[nodiscard]] GC_ERROR ReadPort(std::uint64_t address, void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR WritePort(std::uint64_t address, const void* buffer, size_t* size) override;
+    [[nodiscard]] GC_ERROR WritePortStacked(std::span<PORT_REGISTER_STACK_ENTRY> entries,
+                                            size_t& done) override;
 
     DEVICE_ACCESS_STATUS getAccessStatus() const override;
     std::string getDisplayName() const override;
@@ -58,8 +59,8 @@ private:
         bool reported = false;
     };
 
-    static GC_ERROR failNotOpen();
-    static GC_ERROR report(WriteResult result, const char* operation);
+    [[nodiscard]] static GC_ERROR failNotOpen();
+    [[nodiscard]] static GC_ERROR report(WriteResult result, const char* operation);
     bool canJoinBatch(const PORT_REGISTER_STACK_ENTRY& entry) const;
     WriteResult writePort(std::uint64_t address, const void* buffer, std::size_t size);
     WriteResult write(std::uint32_t address, Bytes data);

@@ -19,13 +19,14 @@ inline constinit std::atomic<bool> deviceModeUnlocked{false};
 
 class CRemoteDeviceBase : public CGenTLPort {
 public:
-    GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
-    GC_ERROR GetPortURL(char* urls, size_t* size) override;
-    GC_ERROR GetNumPortURLs(std::uint32_t& count) override;
-    GC_ERROR GetPortURLInfo(std::uint32_t index, URL_INFO_CMD command, const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR GetPortURL(char* urls, size_t* size) override;
+    [[nodiscard]] GC_ERROR GetNumPortURLs(std::uint32_t& count) override;
+    [[nodiscard]] GC_ERROR GetPortURLInfo(std::uint32_t index, URL_INFO_CMD command,
+                                          const InfoReply& reply) override;
 
     // Answers whether or not the remote device is open.
-    GC_ERROR getInfo(DEVICE_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR getInfo(DEVICE_INFO_CMD command, const InfoReply& reply) const;
 
     // The camera's MAC, as in 00_11_22_aa_bb_cc.
     const std::string& getID() const { return id_; }
@@ -49,7 +50,7 @@ protected:
     RemoteAccessState markClosed();
 
     // Returns the result of a register access, and stores the last error when it is a failure.
-    static GC_ERROR reportError(GC_ERROR code, const char* operation);
+    [[nodiscard]] static GC_ERROR reportError(GC_ERROR code, const char* operation);
 
 private:
     std::vector<PortUrlRecord> urlRecords() const;

@@ -26,7 +26,7 @@ bool isRegister(std::uint64_t address, std::size_t size) {
     return size == kGvcpWordSize && offsetInWord(address) == 0;
 }
 
-GC_ERROR checkArguments(std::uint64_t address, const void* buffer, std::size_t size) {
+[[nodiscard]] GC_ERROR checkArguments(std::uint64_t address, const void* buffer, std::size_t size) {
     if (buffer == nullptr && size > 0) {
         return GC_ERR_INVALID_PARAMETER;
     }
@@ -91,7 +91,7 @@ EvisionStatus readMemory(EvisionDevice& client, std::uint32_t address, MutableBy
     return EV_OK;
 }
 
-GC_ERROR applyPlatformWriteHook(EvisionDevice& client) {
+[[nodiscard]] GC_ERROR applyPlatformWriteHook(EvisionDevice& client) {
     // A port that cannot be read counts as 0: there is no stream to refresh.
     std::uint32_t port = 0;
     (void)client.readReg(bootstrap::kStreamPort, port);
@@ -99,7 +99,7 @@ GC_ERROR applyPlatformWriteHook(EvisionDevice& client) {
 }
 
 // Sends the entries, all of them registers, as one command.
-GC_ERROR writeBatch(EvisionDevice& client, std::span<const PORT_REGISTER_STACK_ENTRY> entries) {
+[[nodiscard]] GC_ERROR writeBatch(EvisionDevice& client, std::span<const PORT_REGISTER_STACK_ENTRY> entries) {
     std::array<RegisterWrite, kMaxRegisterWrites> writes;
     std::ranges::transform(entries, writes.begin(), [](const PORT_REGISTER_STACK_ENTRY& entry) {
         const Bytes value(static_cast<const std::uint8_t*>(entry.pBuffer), entry.Size);

@@ -103,8 +103,8 @@ GC_ERROR CInterface::registerPnPEvent(EVENT_HANDLE* event) {
             return fail(GC_ERR_ERROR, "PnP event create with bad_alloc.");
         }
     }
-    // A thread that cannot be had is as good as no memory for it.
-    devices().pnpEvent().destroy();
+    // A thread that cannot be had is as good as no memory for it. The event was made above, so it goes.
+    (void)devices().pnpEvent().destroy();
     return fail(GC_ERR_ERROR, "PnP thread create with bad_alloc.");
 }
 

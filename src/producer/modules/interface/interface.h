@@ -31,12 +31,12 @@ public:
 
     const std::shared_ptr<NetworkAdapter>& getAdapter() const { return adapter_; }
 
-    GC_ERROR IFUpdateDeviceList(bool8_t* changed, std::uint64_t timeoutMs);
-    GC_ERROR IFOpenDevice(const char* deviceId, DEVICE_ACCESS_FLAGS access, DEV_HANDLE& device);
+    [[nodiscard]] GC_ERROR IFUpdateDeviceList(bool8_t* changed, std::uint64_t timeoutMs);
+    [[nodiscard]] GC_ERROR IFOpenDevice(const char* deviceId, DEVICE_ACCESS_FLAGS access, DEV_HANDLE& device);
 
 private:
-    GC_ERROR registerPnPEvent(EVENT_HANDLE* event) override;
-    GC_ERROR unregisterPnPEvent() override;
+    [[nodiscard]] GC_ERROR registerPnPEvent(EVENT_HANDLE* event) override;
+    [[nodiscard]] GC_ERROR unregisterPnPEvent() override;
 
     bool updateDeviceListIntern(std::chrono::milliseconds timeout);
     bool addDeviceByIp(const char* addressText);

@@ -19,13 +19,14 @@ public:
     // Closes the devices too; they stay in the list.
     void close();
 
-    GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
 
-    GC_ERROR IFGetInfo(INTERFACE_INFO_CMD command, const InfoReply& reply) const;
-    GC_ERROR IFGetParentTL(TL_HANDLE& system) const;
-    GC_ERROR IFGetNumDevices(std::uint32_t& count) const;
-    GC_ERROR IFGetDeviceID(std::uint32_t index, char* id, size_t* size) const;
-    GC_ERROR IFGetDeviceInfo(const char* deviceId, DEVICE_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR IFGetInfo(INTERFACE_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR IFGetParentTL(TL_HANDLE& system) const;
+    [[nodiscard]] GC_ERROR IFGetNumDevices(std::uint32_t& count) const;
+    [[nodiscard]] GC_ERROR IFGetDeviceID(std::uint32_t index, char* id, size_t* size) const;
+    [[nodiscard]] GC_ERROR IFGetDeviceInfo(const char* deviceId, DEVICE_INFO_CMD command,
+                                           const InfoReply& reply) const;
 
 protected:
     CInterfaceBase(std::string id, std::string displayName, TL_HANDLE parent);

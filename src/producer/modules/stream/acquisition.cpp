@@ -80,7 +80,8 @@ GC_ERROR CStream::openChannel() {
         client->checkFilterDriver();
     }
     if (const EvisionStatus status = client->openStreamChannel(channel_, socketType()); status != EV_OK) {
-        fail(GC_ERR_ERROR, "DSStartAcquisition", formatString("OpenStream failed with %d", status));
+        // The last error says GC_ERR_ERROR also when the camera denied access, which the result tells.
+        (void)fail(GC_ERR_ERROR, "DSStartAcquisition", formatString("OpenStream failed with %d", status));
         return status == EV_DEVICE_ACCESS_DENIED ? GC_ERR_ACCESS_DENIED : GC_ERR_ERROR;
     }
     receivingClient_ = std::move(client);

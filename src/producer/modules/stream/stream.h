@@ -20,11 +20,11 @@ public:
     ~CStream() override;
 
     // GC_ERR_RESOURCE_IN_USE, without a last error, when the stream is open already.
-    GC_ERROR open();
+    [[nodiscard]] GC_ERROR open();
     void DSClose();
 
-    GC_ERROR DSStartAcquisition(ACQ_START_FLAGS flags, std::uint64_t count);
-    GC_ERROR DSStopAcquisition(ACQ_STOP_FLAGS flags);
+    [[nodiscard]] GC_ERROR DSStartAcquisition(ACQ_START_FLAGS flags, std::uint64_t count);
+    [[nodiscard]] GC_ERROR DSStopAcquisition(ACQ_STOP_FLAGS flags);
 
     const PacketSizes& packetSizes() const { return packetSizes_; }
 
@@ -32,7 +32,7 @@ public:
     // camera's answer. A running acquisition is stopped for it and started again with the blocks still
     // outstanding, whether or not the camera took the size. Fails only when that start does: the
     // acquisition has stopped then, and the last error says so. The stream need not be open.
-    GC_ERROR changePacketSize(std::uint32_t size, const std::function<EvisionStatus()>& write);
+    [[nodiscard]] GC_ERROR changePacketSize(std::uint32_t size, const std::function<EvisionStatus()>& write);
 
 private:
     // The values of the StreamDriverModel feature.
@@ -41,16 +41,16 @@ private:
     std::uint64_t getUnderrunCount() const override;
     std::uint64_t getStartedCount() const override;
     bool tellsWhenAcquiring() const override;
-    GC_ERROR purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) override;
+    [[nodiscard]] GC_ERROR purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) override;
 
     // Opening and closing, under controlMutex_.
     void chooseDriverModel(EvisionDevice& client);
-    GC_ERROR agreePacketSize(EvisionDevice& client);
+    [[nodiscard]] GC_ERROR agreePacketSize(EvisionDevice& client);
     EvisionStatus readPacketSize(EvisionDevice& client);
     EvisionStatus writeConfiguredPacketSize(EvisionDevice& client);
-    GC_ERROR readTickFrequency(EvisionDevice& client);
-    GC_ERROR failAccess(const char* operation, platform::Format<EvisionStatus> text,
-                        EvisionStatus status) const;
+    [[nodiscard]] GC_ERROR readTickFrequency(EvisionDevice& client);
+    [[nodiscard]] GC_ERROR failAccess(const char* operation, platform::Format<EvisionStatus> text,
+                                      EvisionStatus status) const;
     void createStreamHandler();
     void deleteStreamHandler() { replaceStreamHandler(nullptr); }
     void replaceStreamHandler(std::unique_ptr<EvisionStreamHandler> handler);
@@ -60,23 +60,23 @@ private:
     bool usesDriver(FilterDriver driver) const;
 
     // Acquiring, under controlMutex_ except for the delivery.
-    GC_ERROR startAcquisition(std::uint64_t count);
-    GC_ERROR openChannel();
+    [[nodiscard]] GC_ERROR startAcquisition(std::uint64_t count);
+    [[nodiscard]] GC_ERROR openChannel();
     std::uint32_t adoptCamerasPacketSize();
     void prepareBuffers(std::uint32_t packetSize);
     void stopAcquisition(ACQ_STOP_FLAGS flags);
     void closeChannel(FlushMode mode);
     // Stops the acquisition, runs the function and starts again. A failure to start again sets the last
     // error for the operation, which says that the acquisition has stopped after the occasion.
-    GC_ERROR interruptAcquisition(const char* operation, const char* occasion,
-                                  const std::function<void()>& meanwhile);
+    [[nodiscard]] GC_ERROR interruptAcquisition(const char* operation, const char* occasion,
+                                                const std::function<void()>& meanwhile);
     void handleBlock(std::uint32_t bufferIndex);
 
     // The port.
     RegisterTable streamRegisters();
     RegisterTable resendRegisters();
     RegisterTable statisticRegisters();
-    GC_ERROR setDriverModel(std::uint32_t value);
+    [[nodiscard]] GC_ERROR setDriverModel(std::uint32_t value);
     Register handlerSetting(std::uint32_t (EvisionStreamHandler::*get)() const,
                             void (EvisionStreamHandler::*set)(std::uint32_t));
     void setInHandler(void (EvisionStreamHandler::*set)(std::uint32_t), std::uint32_t value);

@@ -116,7 +116,8 @@ void CStreamBase::deliverBuffer(CBuffer& buffer) {
 }
 
 void CStreamBase::discardOutputQueue() {
-    newBufferEvent_.with([](CEvent& event) { event.flush(); });
+    // A new-buffer event never refuses a flush.
+    newBufferEvent_.with([](CEvent& event) { (void)event.flush(); });
     for (const auto& buffer : buffers_) {
         if (buffer->isInOutputQueue()) {
             buffer->setAnnouncedOnly();

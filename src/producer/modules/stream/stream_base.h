@@ -25,22 +25,25 @@ public:
     bool refusesErrorFlush() const final { return !isOpen(); }
     bool isGrabbing() const { return grabbing_; }
 
-    GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) final;
-    GC_ERROR DSGetInfo(STREAM_INFO_CMD command, const InfoReply& reply) const;
-    GC_ERROR DSGetParentDev(DEV_HANDLE& device) const;
+    [[nodiscard]] GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) final;
+    [[nodiscard]] GC_ERROR DSGetInfo(STREAM_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR DSGetParentDev(DEV_HANDLE& device) const;
 
-    GC_ERROR DSAnnounceBuffer(void* memory, size_t size, void* userPointer, BUFFER_HANDLE& buffer);
-    GC_ERROR DSAllocAndAnnounceBuffer(size_t size, void* userPointer, BUFFER_HANDLE& buffer);
-    GC_ERROR DSRevokeBuffer(BUFFER_HANDLE buffer, void** memory, void** userPointer);
-    GC_ERROR DSQueueBuffer(BUFFER_HANDLE buffer);
-    GC_ERROR DSFlushQueue(ACQ_QUEUE_TYPE operation);
-    GC_ERROR DSGetBufferID(std::uint32_t index, BUFFER_HANDLE& buffer) const;
+    [[nodiscard]] GC_ERROR DSAnnounceBuffer(void* memory, size_t size, void* userPointer,
+                                            BUFFER_HANDLE& buffer);
+    [[nodiscard]] GC_ERROR DSAllocAndAnnounceBuffer(size_t size, void* userPointer, BUFFER_HANDLE& buffer);
+    [[nodiscard]] GC_ERROR DSRevokeBuffer(BUFFER_HANDLE buffer, void** memory, void** userPointer);
+    [[nodiscard]] GC_ERROR DSQueueBuffer(BUFFER_HANDLE buffer);
+    [[nodiscard]] GC_ERROR DSFlushQueue(ACQ_QUEUE_TYPE operation);
+    [[nodiscard]] GC_ERROR DSGetBufferID(std::uint32_t index, BUFFER_HANDLE& buffer) const;
 
-    GC_ERROR DSGetBufferInfo(BUFFER_HANDLE buffer, BUFFER_INFO_CMD command, const InfoReply& reply);
-    GC_ERROR DSGetBufferChunkData(BUFFER_HANDLE buffer, SINGLE_CHUNK_DATA* chunks, size_t* count);
-    GC_ERROR DSGetNumBufferParts(BUFFER_HANDLE buffer, const std::uint32_t* count);
-    GC_ERROR DSGetBufferPartInfo(BUFFER_HANDLE buffer, std::uint32_t part, BUFFER_PART_INFO_CMD command,
-                                 const InfoReply& reply);
+    [[nodiscard]] GC_ERROR DSGetBufferInfo(BUFFER_HANDLE buffer, BUFFER_INFO_CMD command,
+                                           const InfoReply& reply);
+    [[nodiscard]] GC_ERROR DSGetBufferChunkData(BUFFER_HANDLE buffer, SINGLE_CHUNK_DATA* chunks,
+                                                size_t* count);
+    [[nodiscard]] GC_ERROR DSGetNumBufferParts(BUFFER_HANDLE buffer, const std::uint32_t* count);
+    [[nodiscard]] GC_ERROR DSGetBufferPartInfo(BUFFER_HANDLE buffer, std::uint32_t part,
+                                               BUFFER_PART_INFO_CMD command, const InfoReply& reply);
 
 protected:
     static constexpr std::size_t kMinimumBuffers = 1;
@@ -77,23 +80,24 @@ private:
     // Gets back from the transport the buffers that the flush operation is to move, and runs the function
     // before the transport takes them again. Under controlMutex_, while grabbing. A failure means that the
     // acquisition could not go on, and has stopped, and sets the last error.
-    virtual GC_ERROR purge(ACQ_QUEUE_TYPE operation, const std::function<void()>& moveBuffers) = 0;
+    [[nodiscard]] virtual GC_ERROR purge(ACQ_QUEUE_TYPE operation,
+                                         const std::function<void()>& moveBuffers) = 0;
 
     std::string portTitle() const final { return "Stream Port(" + id_ + ")"; }
-    GC_ERROR registerNewBufferEvent(EVENT_HANDLE* handle) final;
-    GC_ERROR unregisterNewBufferEvent() final;
+    [[nodiscard]] GC_ERROR registerNewBufferEvent(EVENT_HANDLE* handle) final;
+    [[nodiscard]] GC_ERROR unregisterNewBufferEvent() final;
 
     InfoValue info(STREAM_INFO_CMD command) const;
     std::size_t countQueuedBuffers() const;
-    GC_ERROR announce(const char* operation, void* memory, size_t size, void* userPointer,
-                      BUFFER_HANDLE& buffer);
-    GC_ERROR refuseParts(BUFFER_HANDLE buffer, bool hasOutputs);
+    [[nodiscard]] GC_ERROR announce(const char* operation, void* memory, size_t size, void* userPointer,
+                                    BUFFER_HANDLE& buffer);
+    [[nodiscard]] GC_ERROR refuseParts(BUFFER_HANDLE buffer, bool hasOutputs);
     void moveBuffers(ACQ_QUEUE_TYPE operation);
     void discardOutputQueue();
 
     // Runs the function under mutex_, provided that the handle is that of one of this stream's buffers.
     template <class Function>
-    GC_ERROR withBuffer(const char* operation, BUFFER_HANDLE buffer, Function function);
+    [[nodiscard]] GC_ERROR withBuffer(const char* operation, BUFFER_HANDLE buffer, Function function);
 
     const std::string id_;
 };

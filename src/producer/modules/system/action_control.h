@@ -33,7 +33,7 @@ private:
     };
 
     void removeDevice();
-    GC_ERROR send() const;
+    [[nodiscard]] GC_ERROR send() const;
 
     AddressList interfaces_; // the host's addresses to send from
     AddressList devices_;    // the cameras whose acknowledges are awaited

@@ -83,7 +83,8 @@ std::string CTLBase::path() const {
 bool CTLBase::TLOpen() {
     const std::lock_guard lock(openMutex_);
     if (open_) {
-        fail(GC_ERR_RESOURCE_IN_USE, "TLOpen", "Resource in use");
+        // The export answers GC_ERR_RESOURCE_IN_USE for false.
+        (void)fail(GC_ERR_RESOURCE_IN_USE, "TLOpen", "Resource in use");
         return false;
     }
     locateConfigFile(moduleFolder());

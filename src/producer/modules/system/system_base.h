@@ -24,16 +24,18 @@ public:
     void TLClose();
     bool isOpen() const override { return open_; }
 
-    GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
-    GC_ERROR GetPortURLInfo(std::uint32_t index, URL_INFO_CMD command, const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR GetPortInfo(PORT_INFO_CMD command, const InfoReply& reply) override;
+    [[nodiscard]] GC_ERROR GetPortURLInfo(std::uint32_t index, URL_INFO_CMD command,
+                                          const InfoReply& reply) override;
 
-    GC_ERROR TLGetInfo(TL_INFO_CMD command, const InfoReply& reply) const;
-    GC_ERROR TLGetNumInterfaces(std::uint32_t& count) const;
-    GC_ERROR TLGetInterfaceID(std::uint32_t index, char* id, size_t* size) const;
-    GC_ERROR TLGetInterfaceInfo(const char* id, INTERFACE_INFO_CMD command, const InfoReply& reply);
-    GC_ERROR TLOpenInterface(const char* id, IF_HANDLE& opened);
-    GC_ERROR TLUpdateInterfaceList(bool8_t* changed);
-    GC_ERROR TLCreateTestInterface(const char* description, IF_HANDLE& opened);
+    [[nodiscard]] GC_ERROR TLGetInfo(TL_INFO_CMD command, const InfoReply& reply) const;
+    [[nodiscard]] GC_ERROR TLGetNumInterfaces(std::uint32_t& count) const;
+    [[nodiscard]] GC_ERROR TLGetInterfaceID(std::uint32_t index, char* id, size_t* size) const;
+    [[nodiscard]] GC_ERROR TLGetInterfaceInfo(const char* id, INTERFACE_INFO_CMD command,
+                                              const InfoReply& reply);
+    [[nodiscard]] GC_ERROR TLOpenInterface(const char* id, IF_HANDLE& opened);
+    [[nodiscard]] GC_ERROR TLUpdateInterfaceList(bool8_t* changed);
+    [[nodiscard]] GC_ERROR TLCreateTestInterface(const char* description, IF_HANDLE& opened);
 
 protected:
     explicit CTLBase(std::filesystem::path libraryFile);
