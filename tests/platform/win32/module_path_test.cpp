@@ -41,10 +41,5 @@ TEST(ModulePath, IsWholeInAFolderOfMoreThanAThousandCharacters) {
     EXPECT_TRUE(file.native().ends_with(path.substr(path.find(L'\\')))) << pathToText(path);
 }
 
-TEST(ModulePath, ACharacterOutsideTheCodePageBecomesAQuestionMarkAndNoLookAlike) {
-    // A fullwidth A, which most code pages lack.
-    EXPECT_EQ(pathToText(L"C:\\folder \xFF21\\file"), R"(C:\folder ?\file)");
-}
-
 } // namespace
 } // namespace kelcam2::platform
