@@ -10,6 +10,11 @@ namespace kelcam2::platform {
 void beginUnload();
 bool isUnloading();
 
+// True while the calling thread holds Windows' loader lock: in the DllMain of any library, ours at an unload
+// as well as a consumer's that closes ours in it. Then no library may be freed, and no thread begins or
+// ends. Always false elsewhere.
+bool holdsLoaderLock();
+
 // Holds a process-wide object. It is destroyed by an unload, but not by the end of the process.
 // Every static object with a destructor lives in one of these.
 template <class T>
