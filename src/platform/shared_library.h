@@ -1,5 +1,5 @@
 // A shared library that is loaded at run time and stays loaded as long as its owner lives. An owner that
-// goes with an unload of this library on Windows leaves it loaded.
+// goes under Windows' loader lock, in a DllMain, leaves it loaded.
 #pragma once
 
 #include <filesystem>

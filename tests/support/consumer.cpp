@@ -54,7 +54,7 @@ void Consumer::configure(const std::string& elements) const {
 }
 
 void Consumer::load() {
-    library_.emplace(folder_.path(), "kelcam2_gige.cti");
+    library_.emplace(libraryPath());
     const auto find = [this](const char* name, auto& pointer) {
         if (!library_->find(name, pointer)) {
             library_.reset();

@@ -13,9 +13,9 @@
 
 #include "kelcam2/extensions.h"
 #include "kelcam2/trace.h"
-#include "platform/shared_library.h"
 #include "platform/text.h"
 #include "support/export_list.h"
+#include "support/loaded_library.h"
 #include "support/temp_folder.h"
 #include "support/test_camera.h"
 #include "support/wait.h"
@@ -197,7 +197,7 @@ public:
 
 private:
     TempFolder folder_;
-    std::optional<platform::SharedLibrary> library_;
+    std::optional<LoadedLibrary> library_;
     TL_HANDLE system_ = nullptr;
     IF_HANDLE interface_ = nullptr;
 };

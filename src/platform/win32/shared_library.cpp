@@ -57,9 +57,9 @@ SharedLibrary::SharedLibrary(const std::filesystem::path& folder, const char* fi
 }
 
 SharedLibrary::~SharedLibrary() {
-    // An unload runs under the loader lock, where the library's own DllMain must not run nested in ours.
-    // It stays loaded, with one reference too many, until the process ends.
-    if (handle_ != nullptr && !isUnloading()) {
+    // In a DllMain, ours at an unload or a consumer's, the library's own must not run nested under the
+    // loader lock. It stays loaded, with one reference too many, until the process ends.
+    if (handle_ != nullptr && !holdsLoaderLock()) {
         FreeLibrary(static_cast<HMODULE>(handle_));
     }
 }

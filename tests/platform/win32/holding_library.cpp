@@ -1,10 +1,9 @@
 // A library that holds another one, as the producer holds the filter drivers' control libraries, and lets
-// go of it when it is told or when it is unloaded itself.
+// go of it when it is told or in its DllMain, as a consumer's library may close the producer in its own.
 #include <windows.h>
 
 #include <memory>
 
-#include "platform/lifetime.h"
 #include "platform/shared_library.h"
 
 namespace {
@@ -23,7 +22,6 @@ extern "C" __declspec(dllexport) void releaseLibrary() {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, void* processIsEnding) {
     if (reason == DLL_PROCESS_DETACH && processIsEnding == nullptr) {
-        kelcam2::platform::beginUnload();
         held.reset();
     }
     return TRUE;

@@ -16,10 +16,11 @@ Function* exported(HMODULE library, const char* name) {
     return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-// The library's own DllMain would run nested under the loader lock that the unload holds.
-TEST(SharedLibrary, IsFreedWhenItsOwnerGoesButNotByAnUnloadOfTheOwnersLibrary) {
-    for (const bool ownerUnloads : {false, true}) {
-        SCOPED_TRACE(ownerUnloads);
+// The held library's own DllMain would run nested under the loader lock that every DllMain holds: that of
+// a consumer's library that closes ours in it, as well as our own at an unload.
+TEST(SharedLibrary, IsFreedWhenItsOwnerGoesButNotFromADllMain) {
+    for (const bool fromDllMain : {false, true}) {
+        SCOPED_TRACE(fromDllMain);
         const test::TempFolder folder;
         std::filesystem::copy_file(HOLDING_LIBRARY, folder / "holding_library.dll");
         std::filesystem::copy_file(MODULE_PATH_LIBRARY, folder.path() / kHeldName);
@@ -29,13 +30,13 @@ TEST(SharedLibrary, IsFreedWhenItsOwnerGoesButNotByAnUnloadOfTheOwnersLibrary) {
                                                                            "held_library.dll");
         ASSERT_NE(GetModuleHandleW(kHeldName), nullptr);
 
-        if (!ownerUnloads) {
+        if (!fromDllMain) {
             exported<void()>(holder, "releaseLibrary")();
         }
         FreeLibrary(holder);
 
         HMODULE held = GetModuleHandleW(kHeldName);
-        EXPECT_EQ(held != nullptr, ownerUnloads);
+        EXPECT_EQ(held != nullptr, fromDllMain);
         if (held != nullptr) {
             FreeLibrary(held);
         }
