@@ -34,8 +34,9 @@ void shutdownNetwork() {
     clearAdapters();
     destroyFilterConnectors();
     // The socket library counts its users, the host among them, so only a start that succeeded is undone.
-    // Stopping it unloads other libraries, which must not happen under the loader lock.
-    if (networkStarted && !platform::isUnloading()) {
+    // Stopping it unloads other libraries, which must not happen under the loader lock: at an unload, or
+    // when a consumer closes the library in its own DllMain.
+    if (networkStarted && !platform::holdsLoaderLock()) {
         platform::stopSocketLibrary();
     }
     networkStarted = false;
