@@ -21,7 +21,7 @@ TEST(ModulePath, IsWholeInAFolderOfMoreThanAThousandCharacters) {
     }
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "module_path_library.dll";
-    std::filesystem::copy_file(MODULE_PATH_LIBRARY, file);
+    std::filesystem::copy_file(modulePath().replace_filename("module_path_library.dll"), file);
 
     HMODULE library = LoadLibraryW(file.c_str());
     ASSERT_NE(library, nullptr) << GetLastError();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/module_path.h"
 #include "support/temp_folder.h"
 
 namespace kelcam2::platform {
@@ -22,8 +23,10 @@ TEST(SharedLibrary, IsFreedWhenItsOwnerGoesButNotFromADllMain) {
     for (const bool fromDllMain : {false, true}) {
         SCOPED_TRACE(fromDllMain);
         const test::TempFolder folder;
-        std::filesystem::copy_file(HOLDING_LIBRARY, folder / "holding_library.dll");
-        std::filesystem::copy_file(MODULE_PATH_LIBRARY, folder.path() / kHeldName);
+        std::filesystem::copy_file(modulePath().replace_filename("holding_library.dll"),
+                                   folder / "holding_library.dll");
+        std::filesystem::copy_file(modulePath().replace_filename("module_path_library.dll"),
+                                   folder.path() / kHeldName);
         HMODULE holder = LoadLibraryW((folder / "holding_library.dll").c_str());
         ASSERT_NE(holder, nullptr);
         exported<void(const wchar_t*, const char*)>(holder, "holdLibrary")(folder.path().c_str(),
