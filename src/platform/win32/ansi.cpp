@@ -13,7 +13,7 @@ Target asciiOnly(Source text) {
     Target ascii;
     for (const auto character : text) {
         const auto code = static_cast<std::make_unsigned_t<decltype(character)>>(character);
-        ascii.push_back(code < 0x80 ? static_cast<Target::value_type>(code) : '?');
+        ascii.push_back(code < 0x80 ? static_cast<typename Target::value_type>(code) : '?');
     }
     return ascii;
 }
