@@ -186,9 +186,9 @@ TEST(ControlChannel, APendingAcknowledgeExtendsTheWaitOfOneTransaction) {
     };
     const std::function<EvisionStatus()> write = [&] { return device->writeReg(cam::kScratch, kValue); };
 
-    // A read waits 30 ms longer than announced, a write an eighth more: 4030 and 4530 ms. This answer
-    // comes between the two, with room on both sides for a busy machine.
-    const AnswerFault between{.kind = cam::Fault::Pending, .delay = 4280ms, .announced = 4000ms};
+    // A read waits 30 ms longer than announced, a write an eighth more: 12030 and 13500 ms. This answer
+    // comes between the two, with over 700 ms on both sides for a machine whose cores are all busy.
+    const AnswerFault between{.kind = cam::Fault::Pending, .delay = 12765ms, .announced = 12000ms};
     const struct {
         AnswerFault fault;
         const std::function<EvisionStatus()>& call;
