@@ -43,8 +43,9 @@ std::wstring ansiToWide(std::string_view text) {
 }
 
 std::string wideToAnsi(std::wstring_view text, unsigned codePage) {
-    // UTF-8 has every character, and Windows refuses the flag for it.
-    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    // UTF-8 has every character but a lone surrogate, which a file name may hold and which would otherwise
+    // become a replacement character. Windows refuses the flag against best fit for UTF-8.
+    const DWORD flags = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     return convert<std::string>(text, [&](char* target, int size) {
         return WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), target, size,
                                    nullptr, nullptr);

@@ -42,6 +42,8 @@ TEST(AnsiText, ACharacterOutsideTheCodePageBecomesAQuestionMarkAndNoLookAlike) {
 // Never an empty text, which would pass for no path or no name at all.
 TEST(AnsiText, ATextThatCannotBeConvertedKeepsItsAsciiCharactersAndTheOthersBecomeQuestionMarks) {
     EXPECT_EQ(wideToAnsi(L"C:\\folder \xFF21\\file", kNoSuchCodePage), "C:\\folder ?\\file");
+    // A lone surrogate, which UTF-8 cannot hold.
+    EXPECT_EQ(wideToAnsi(L"C:\\\xD800\\file", kUtf8), "C:\\?\\file");
     for (const Conversion& conversion : {
              Conversion{kNoSuchCodePage, L"C:\\folder ?\\file", "C:\\folder \xE4\\file"},
              // Not UTF-8, where a replacement character would stand in for the byte.
