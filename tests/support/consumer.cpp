@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/text.h"
+#include "support/built_file.h"
 
 namespace kelcam2::test {
 namespace {
@@ -34,7 +35,7 @@ void recordLine(const char* /*module*/, int /*channel*/, int level, int /*userLe
 } // namespace
 
 std::filesystem::path Consumer::builtLibrary() {
-    return KELCAM2_BUILT_LIBRARY;
+    return builtFile(KELCAM2_BUILT_LIBRARY);
 }
 
 Consumer::Consumer(const std::filesystem::path& library) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/shared_library.h"
+#include "support/built_file.h"
 
 namespace kelcam2::test {
 
@@ -22,8 +23,7 @@ public:
 
 private:
     std::function<void()> cleanUp_;
-    platform::SharedLibrary library_{std::filesystem::absolute(CONSUMER_LIBRARY).parent_path(),
-                                     "consumer_library.dll"};
+    platform::SharedLibrary library_{builtFile(CONSUMER_LIBRARY).parent_path(), "consumer_library.dll"};
 };
 
 } // namespace kelcam2::test

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "platform/module_path.h"
+#include "support/built_file.h"
 
 namespace kelcam2::test {
 
 const char* copyStandInDriver(DriverKind kind, const std::filesystem::path& folder) {
     const char* name = kind == DriverKind::Performance ? "khpfdrvctl.dll" : "KH_GigEFilterDrv.dll";
-    std::filesystem::copy_file(platform::modulePath().parent_path() / STAND_IN_FOLDER / name, folder / name);
+    std::filesystem::copy_file(builtFile(STAND_IN_FOLDER) / name, folder / name);
     return name;
 }
 

@@ -1,3 +1,4 @@
+#include "support/built_file.h"
 #include "support/drivers/stand_in_driver.h"
 #include "support/stream_fixture.h"
 
@@ -6,7 +7,7 @@ namespace {
 
 class FilterDriver : public StreamTest {
 protected:
-    FilterDriver() : StreamTest(STAND_IN_PRODUCER) {}
+    FilterDriver() : StreamTest(builtFile(STAND_IN_PRODUCER)) {}
 
     // Through the driver, across a change of the packet size, then through a socket, then the driver again.
     void expectAcquiresThrough(const StandInDriver& driver, std::uint64_t activeRegister) {
