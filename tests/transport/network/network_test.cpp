@@ -2,6 +2,7 @@
 
 #include "platform/udp_socket.h"
 #include "settings/settings.h"
+#include "support/platform_quirks.h"
 #include "support/started_network.h"
 #include "support/test_network.h"
 #include "support/wait.h"
@@ -10,6 +11,8 @@
 namespace kelcam2::test {
 namespace {
 
+using testing::ElementsAre;
+using testing::IsEmpty;
 using Network = StartedNetwork;
 
 TEST_F(Network, ShutdownReleasesWhatTheStartSetUpAndTheNextStartBeginsAfresh) {
@@ -55,24 +58,29 @@ TEST_F(Network, SocketSizeBoundsAreTheLimitsOfWhatTheSystemGrantsUpTo256MiB) {
 TEST_F(Network, ListFollowsTheHostAndARecordOutlivesItsAdapter) {
     TestNetwork network;
     const auto first = adapter();
-    // Wine never forgets an adapter, also not one that an earlier test in the process removed.
-    EXPECT_EQ(getAdapters().size(), platform::ethernetAdapters()->size());
-    EXPECT_EQ(getAdapters().front(), first);
+    testing::Matcher<AdapterList> onlyFirst = ElementsAre(first);
+    if (kRemovedAdaptersStayListed) {
+        const auto withoutAddress = testing::Pointee(testing::Property(&NetworkAdapter::getIpCount, 0U));
+        onlyFirst = testing::AnyOf(onlyFirst, ElementsAre(first, withoutAddress));
+    }
+    EXPECT_THAT(getAdapters(), onlyFirst);
 
     network.addSecondAdapter();
     network.addHostAddress(cam::ip(10, 1, 0, 1), cam::ip(255, 255, 0, 0));
     ASSERT_TRUE(eventually([&] { return findAdapter(cam::kSecondHost) && first->getIpCount() == 2; }));
     const auto second = adapter(cam::kSecondHost);
-    EXPECT_THAT(getAdapters(), testing::ElementsAre(first, second));
+    EXPECT_THAT(getAdapters(), ElementsAre(first, second));
     EXPECT_EQ(first->getIpCount(), 2U);
     EXPECT_EQ(first->getIpAndMask(1), (IpAndMask{cam::ip(10, 1, 0, 1), cam::ip(255, 255, 0, 0)}));
     EXPECT_EQ(first->getIpAndMask(2), std::nullopt);
 
     network.removeSecondAdapter();
-    // Wine never forgets an adapter.
-    EXPECT_EQ(getAdapters().size(), platform::ethernetAdapters()->size());
-    EXPECT_EQ(listedAdapters().front(), first);
-    EXPECT_THAT(second->findDevices({}), testing::IsEmpty());
+    if (kRemovedAdaptersStayListed) {
+        EXPECT_THAT(getAdapters(), ElementsAre(first, second));
+    } else {
+        EXPECT_TRUE(eventually([&] { return getAdapters() == AdapterList{first}; }));
+    }
+    EXPECT_THAT(second->findDevices({}), IsEmpty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "platform/adapter_table.h"
 #include "platform/text.h"
 #include "support/consumer_fixture.h"
 #include "support/drivers/stand_in_driver.h"
+#include "support/platform_quirks.h"
 #include "support/test_network.h"
 
 namespace kelcam2::test {
@@ -39,6 +39,12 @@ protected:
                 [&](char* id, size_t* size) { return TLGetInterfaceID(openSystem(), index, id, size); }));
         }
         return ids;
+    }
+
+    // Only host0's interface, and under Wine perhaps one behind it whose adapter an earlier test removed.
+    static auto onlyHost0s() {
+        return testing::SizeIs(
+            testing::AllOf(testing::Ge(1U), testing::Le(kRemovedAdaptersStayListed ? 2U : 1U)));
     }
 };
 
@@ -105,19 +111,22 @@ TEST_F(System, ItsListFollowsTheAdaptersAndKeepsTheInterfacesThatStay) {
 
     network.removeSecondAdapter();
     write(tl, kUpdateList, 1);
-    // Wine never forgets an adapter.
-    const bool forgotten = platform::ethernetAdapters()->size() == 1;
-    EXPECT_EQ(interfaceIds().size(), forgotten ? 1U : 2U);
-    EXPECT_EQ(IFClose(second), forgotten ? GC_ERR_INVALID_HANDLE : GC_ERR_SUCCESS);
+    if (kRemovedAdaptersStayListed) {
+        EXPECT_EQ(interfaceIds(), ids);
+        EXPECT_EQ(IFClose(second), GC_ERR_SUCCESS);
+    } else {
+        EXPECT_THAT(interfaceIds(), ElementsAre(firstId));
+        EXPECT_EQ(IFClose(second), GC_ERR_INVALID_HANDLE);
+    }
     EXPECT_EQ(IFClose(first), GC_ERR_SUCCESS);
 }
 
 TEST_F(System, MakesOneInterfaceOnDemandForAnAdapterThatIsNotListedYet) {
     TL_HANDLE tl = openSystem();
     updateChangesTheList();
-    // Under Wine also those of adapters that an earlier test in the process removed.
     const std::vector<std::string> ids = interfaceIds();
-    const std::string& id = ids.at(0);
+    ASSERT_THAT(ids, onlyHost0s());
+    const std::string& id = ids.front();
     ASSERT_EQ(TLClose(tl), GC_ERR_SUCCESS);
     ASSERT_EQ(TLOpen(&tl), GC_ERR_SUCCESS);
 
@@ -147,8 +156,7 @@ TEST_F(System, TheTestInterfaceIsUnlistedAndFindsACameraOnTheHostItself) {
     ASSERT_EQ(TLOpen(&tl), GC_ERR_SUCCESS);
     updateChangesTheList();
 
-    EXPECT_THAT(interfaceIds(),
-                testing::AllOf(testing::Not(IsEmpty()), testing::Not(testing::Contains("TestIf"))));
+    EXPECT_THAT(interfaceIds(), testing::AllOf(onlyHost0s(), testing::Each(testing::Ne("TestIf"))));
     EXPECT_EQ(infoResult(TLGetInterfaceInfo, tl, "TestIf", INTERFACE_INFO_ID), GC_ERR_INVALID_ID);
     EXPECT_EQ(info<std::string>(IFGetInfo, created, INTERFACE_INFO_ID), "TestIf");
     EXPECT_EQ(info<std::string>(IFGetInfo, created, INTERFACE_INFO_DISPLAYNAME), "KelmorProducerTestIf");
