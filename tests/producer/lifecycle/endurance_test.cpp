@@ -59,8 +59,10 @@ protected:
 
 TEST_F(Endurance, CyclesWithAnUnreliableCameraLeaveNothingBehind) {
     camera_.configureStream({.loss = 0.03, .reordering = 0.01, .duplication = 0.01});
-    // The system and the sanitizers keep some things from the first use on, so counting starts after it.
+    // The system and the sanitizers keep some things from the first use on, so counting starts after it,
+    // once the first cycle's threads have gone: a joined thread may still be listed for a moment.
     runCycle(1);
+    ASSERT_TRUE(eventually([] { return endingThreadCount() == 0; }));
     const std::size_t threads = threadCount();
     const std::size_t descriptors = descriptorCount();
     const std::size_t handles = handleCount();
@@ -70,11 +72,10 @@ TEST_F(Endurance, CyclesWithAnUnreliableCameraLeaveNothingBehind) {
         runCycle(cycle);
     }
 
-    // A listed device has a socket, as it had when the counting began. The first cycle's threads and their
-    // sockets may still have been ending then, so the counts may come out lower, never higher.
+    // A listed device has a socket, as it had when the counting began.
     discover(camera_);
-    EXPECT_TRUE(eventually([&] { return threadCount() <= threads; }));
-    EXPECT_TRUE(eventually([&] { return descriptorCount() <= descriptors; }));
+    EXPECT_TRUE(eventually([&] { return threadCount() == threads; })) << "now " << threadCount();
+    EXPECT_TRUE(eventually([&] { return descriptorCount() == descriptors; })) << "now " << descriptorCount();
     EXPECT_LE(handleCount(), handles + kHandleSlack);
     EXPECT_LE(heapBytesInUse(), heap + kHeapSlack);
     EXPECT_GT(camera_.counts().resent, 0U);

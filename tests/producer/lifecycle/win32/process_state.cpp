@@ -23,17 +23,34 @@ std::size_t countHandles(bool (*matches)(HANDLE)) {
     return count;
 }
 
-} // namespace
-
-std::size_t threadCount() {
+// Those of this process in a snapshot.
+std::size_t countThreads(bool (*matches)(DWORD)) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     THREADENTRY32 thread{.dwSize = sizeof thread};
     std::size_t count = 0;
     for (BOOL found = Thread32First(snapshot, &thread); found != 0; found = Thread32Next(snapshot, &thread)) {
-        count += thread.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+        count += thread.th32OwnerProcessID == GetCurrentProcessId() && matches(thread.th32ThreadID) ? 1 : 0;
     }
     CloseHandle(snapshot);
     return count;
+}
+
+} // namespace
+
+std::size_t threadCount() {
+    return countThreads([](DWORD /*id*/) { return true; });
+}
+
+std::size_t endingThreadCount() {
+    return countThreads([](DWORD id) {
+        HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+        if (thread == nullptr) {
+            return true; // gone since the snapshot
+        }
+        const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        CloseHandle(thread);
+        return ended;
+    });
 }
 
 std::size_t descriptorCount() {
