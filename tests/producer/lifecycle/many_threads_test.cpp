@@ -75,17 +75,18 @@ protected:
         require(IFClose(other), "IFClose");
     }
 
-    // Unregisters an event while another thread may be waiting in it. The waiter may also come late, when
-    // the handle is gone and its address may already be another event's, such as a stream's new-buffer
-    // event: so it waits a bounded time, into a buffer too small for any entry, which takes none away.
-    void waitAndUnregister(EVENTSRC_HANDLE source) const {
+    // Kills a wait in an event while other threads fire theirs, and unregisters the event once the waiter
+    // has ended. A call made after the unregistration could find the handle's address already another
+    // event's, and take that event's entry.
+    void killWaitAndUnregister(EVENTSRC_HANDLE source) const {
         EVENT_HANDLE event = registerEvent(source, EVENT_ERROR);
-        const auto waiter = std::async(std::launch::async, [&] {
-            char tooSmall = 0;
-            size_t size = sizeof tooSmall;
-            EventGetData(event, &tooSmall, &size, std::chrono::milliseconds(1s).count());
+        auto waiter = std::async(std::launch::async, [&] {
+            size_t size = 0;
+            return EventGetData(event, nullptr, &size, kPatience.count());
         });
-        std::this_thread::sleep_for(1ms);
+        // The kill wakes the waiter, or aborts its call at once if it comes later.
+        EXPECT_EQ(EventKill(event), GC_ERR_SUCCESS);
+        EXPECT_EQ(waiter.get(), GC_ERR_ABORT);
         EXPECT_EQ(GCUnregisterEvent(source, EVENT_ERROR), GC_ERR_SUCCESS);
     }
 
@@ -146,7 +147,7 @@ TEST_F(ManyThreads, RegisterUpdateOpenAcquireReadAndCloseAtOnce) {
         },
         [&] {
             for (EVENTSRC_HANDLE source : {system_, first_, shared.device, shared.stream}) {
-                waitAndUnregister(source);
+                killWaitAndUnregister(source);
             }
         },
     });
