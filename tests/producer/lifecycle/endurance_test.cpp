@@ -54,6 +54,15 @@ protected:
         EXPECT_EQ(camera_.peek(cam::kPrivilege), 0U);
     }
 
+    // A listed device has a socket, so the counts are taken while the list holds this camera alone: one
+    // that an earlier test in the process left may still answer for a moment.
+    void listTheCameraAlone() {
+        EXPECT_TRUE(eventually([&] {
+            discover(camera_);
+            return deviceIds(openInterface()) == std::vector{deviceId(camera_)};
+        }));
+    }
+
     TestCamera& camera_ = addCamera({.frameRate = 200});
 };
 
@@ -62,6 +71,7 @@ TEST_F(Endurance, CyclesWithAnUnreliableCameraLeaveNothingBehind) {
     // The system and the sanitizers keep some things from the first use on, so counting starts after it,
     // once the first cycle's threads have gone: a joined thread may still be listed for a moment.
     runCycle(1);
+    listTheCameraAlone();
     ASSERT_TRUE(eventually([] { return endingThreadCount() == 0; }));
     const std::size_t threads = threadCount();
     const std::size_t descriptors = descriptorCount();
@@ -72,8 +82,7 @@ TEST_F(Endurance, CyclesWithAnUnreliableCameraLeaveNothingBehind) {
         runCycle(cycle);
     }
 
-    // A listed device has a socket, as it had when the counting began.
-    discover(camera_);
+    listTheCameraAlone();
     EXPECT_TRUE(eventually([&] { return threadCount() == threads; })) << "now " << threadCount();
     EXPECT_TRUE(eventually([&] { return descriptorCount() == descriptors; })) << "now " << descriptorCount();
     EXPECT_LE(handleCount(), handles + kHandleSlack);
