@@ -58,12 +58,12 @@ TEST_F(Network, SocketSizeBoundsAreTheLimitsOfWhatTheSystemGrantsUpTo256MiB) {
 TEST_F(Network, ListFollowsTheHostAndARecordOutlivesItsAdapter) {
     TestNetwork network;
     const auto first = adapter();
-    testing::Matcher<AdapterList> onlyFirst = ElementsAre(first);
     if (kRemovedAdaptersStayListed) {
         const auto withoutAddress = testing::Pointee(testing::Property(&NetworkAdapter::getIpCount, 0U));
-        onlyFirst = testing::AnyOf(onlyFirst, ElementsAre(first, withoutAddress));
+        EXPECT_THAT(getAdapters(), testing::AnyOf(ElementsAre(first), ElementsAre(first, withoutAddress)));
+    } else {
+        EXPECT_THAT(getAdapters(), ElementsAre(first));
     }
-    EXPECT_THAT(getAdapters(), onlyFirst);
 
     network.addSecondAdapter();
     network.addHostAddress(cam::ip(10, 1, 0, 1), cam::ip(255, 255, 0, 0));
