@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "support/camera/constants.h"
+#include "support/socket_wait.h"
 #include "support/wait.h"
 
 namespace kelcam2::platform {
@@ -47,27 +48,13 @@ TEST_F(UdpSocketTest, AWaitOnSeveralSocketsEndsWithADatagramOnAnyOfThemAndLeaves
 TEST_F(UdpSocketTest, AWaitOnSeveralSocketsPassesOverOneThatWasInterrupted) {
     // Its receive takes nothing any more, so the datagram that lies in it must not end the wait.
     constexpr Endpoint kInterrupted{test::cam::kHost, 4000};
-    constexpr Endpoint kOther{test::cam::kHost, 4001};
     const auto interrupted = UdpSocket::open();
-    const auto other = UdpSocket::open();
-    ASSERT_TRUE(interrupted->bind(kInterrupted) && other->bind(kOther));
-    ASSERT_EQ(other->sendTo(kInterrupted, std::array<std::uint8_t, 1>{}), SendResult::Sent);
+    ASSERT_TRUE(interrupted->bind(kInterrupted));
+    ASSERT_EQ(interrupted->sendTo(kInterrupted, std::array<std::uint8_t, 1>{}), SendResult::Sent);
     const std::array alone{interrupted.get()};
     ASSERT_TRUE(UdpSocket::waitForAny(alone, test::kPatience));
     interrupted->interrupt();
-
-    const std::array both{interrupted.get(), other.get()};
-    EXPECT_FALSE(UdpSocket::waitForAny(both, 0ms));
-    ASSERT_EQ(interrupted->sendTo(kOther, std::array<std::uint8_t, 2>{}), SendResult::Sent);
-    EXPECT_TRUE(UdpSocket::waitForAny(both, test::kPatience));
-    std::array<std::uint8_t, 8> buffer{};
-    Datagram datagram;
-    EXPECT_EQ(other->receive(buffer, 0ms, datagram), ReceiveResult::Received);
-
-    // With nothing left to wait on, the wait still lasts its time, so that a caller does not spin.
-    const Deadline deadline(20ms);
-    EXPECT_FALSE(UdpSocket::waitForAny(alone, 20ms));
-    EXPECT_TRUE(deadline.passed());
+    test::expectWaitPassesOver(*interrupted, {test::cam::kHost, 4001});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/win32/receive_cancel.h"
 #include "support/camera/constants.h"
+#include "support/socket_wait.h"
 #include "support/wait.h"
 
 namespace kelcam2::platform {
@@ -109,23 +110,7 @@ TEST_F(WindowsUdpSocket, AWaitOnSeveralSocketsPassesOverOneWhoseReceiveCouldNotB
     const auto closed = UdpSocket::open();
     ASSERT_TRUE(closed->bind(kHere));
     ASSERT_EQ(receiveCancelledBy(Cancel::FindsNothing, *closed), ReceiveResult::Failed);
-    constexpr Endpoint kThere{test::cam::kHost, kHere.port + 1};
-    const auto open = UdpSocket::open();
-    ASSERT_TRUE(open->bind(kThere));
-    const std::array sockets{closed.get(), open.get()};
-    EXPECT_FALSE(UdpSocket::waitForAny(sockets, 0ms));
-
-    ASSERT_EQ(open->sendTo(kThere, std::array<std::uint8_t, 2>{}), SendResult::Sent);
-    EXPECT_TRUE(UdpSocket::waitForAny(sockets, test::kPatience));
-    std::array<std::uint8_t, 8> buffer{};
-    Datagram datagram;
-    EXPECT_EQ(open->receive(buffer, 0ms, datagram), ReceiveResult::Received);
-
-    // With nothing left to wait on, the wait still lasts its time, so that a caller does not spin.
-    const std::array alone{closed.get()};
-    const Deadline deadline(20ms);
-    EXPECT_FALSE(UdpSocket::waitForAny(alone, 20ms));
-    EXPECT_TRUE(deadline.passed());
+    test::expectWaitPassesOver(*closed, {test::cam::kHost, kHere.port + 1});
 }
 
 } // namespace
