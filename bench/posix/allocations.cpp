@@ -39,6 +39,28 @@ double allocationsPerImage(const Load& load) {
     return static_cast<double>(counts.at(kWarmUp + kCounted) - counts.at(kWarmUp)) / kCounted;
 }
 
+// A consumer that polls calls EventGetData in a loop, and most of its waits end empty.
+double allocationsPerEmptyWait() {
+    constexpr int kWarmUp = 4;
+    constexpr int kCounted = 10'000;
+    Library library(Load{});
+    const EVENT_HANDLE event = library.registerEvent(library.openSystem(), EVENT_ERROR);
+    const auto wait = [&] {
+        size_t size = 0;
+        if (library.EventGetData(event, nullptr, &size, 0) != GC_ERR_TIMEOUT) {
+            throw std::runtime_error("EventGetData did not time out");
+        }
+    };
+    for (int i = 0; i < kWarmUp; ++i) {
+        wait();
+    }
+    const std::uint64_t before = allocationCount;
+    for (int i = 0; i < kCounted; ++i) {
+        wait();
+    }
+    return static_cast<double>(allocationCount - before) / kCounted;
+}
+
 // What does not grow with the number of packets belongs to the image.
 const Measurement allocations("allocations", [] {
     constexpr double kSmallConstant = 8;
@@ -55,6 +77,11 @@ const Measurement allocations("allocations", [] {
            .figure = decimal(perImage, 1),
            .target = "<= " + decimal(kSmallConstant, 0),
            .met = perImage <= kSmallConstant});
+    const double perEmptyWait = allocationsPerEmptyWait();
+    print({.what = "heap allocations per EventGetData that times out",
+           .figure = decimal(perEmptyWait, 4),
+           .target = "none",
+           .met = perEmptyWait == 0});
 });
 
 } // namespace

@@ -169,6 +169,24 @@ void Consumer::require(GC_ERROR result, const char* call) const {
     }
 }
 
+LastError namingLastError(const char* call, GC_ERROR code) {
+    const auto name = [code] {
+        switch (code) {
+        case GC_ERR_INVALID_HANDLE:
+            return "GC_ERR_INVALID_HANDLE";
+        case GC_ERR_INVALID_PARAMETER:
+            return "GC_ERR_INVALID_PARAMETER";
+        case GC_ERR_TIMEOUT:
+            return "GC_ERR_TIMEOUT";
+        case GC_ERR_ABORT:
+            return "GC_ERR_ABORT";
+        default:
+            throw std::invalid_argument("no name for this code here");
+        }
+    };
+    return {code, std::string(call) + " failed with " + name()};
+}
+
 LastError Consumer::lastError() const {
     std::array<char, 2048> message{};
     size_t size = message.size();

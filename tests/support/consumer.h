@@ -59,6 +59,9 @@ struct LastError {
     }
 };
 
+// What a call that fails without a last error of its own leaves: the refusals, time-outs and aborts.
+LastError namingLastError(const char* call, GC_ERROR code);
+
 class Consumer {
 public:
     // Null while the library is not loaded.

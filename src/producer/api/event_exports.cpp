@@ -8,8 +8,8 @@ namespace {
 
 // A remote device is no event source. The module stays alive for the call.
 template <class Body>
-[[nodiscard]] GC_ERROR withEventSource(EVENTSRC_HANDLE handle, Body body) {
-    return initialised(true, [&](CTL&) -> GC_ERROR {
+[[nodiscard]] GC_ERROR withEventSource(const char* call, EVENTSRC_HANDLE handle, Body body) {
+    return initialised(call, true, [&](CTL&) -> GC_ERROR {
         const auto source = HandleUse<IPort>::of(handle, [](HandleType type) {
                                 return type != HandleType::Event && type != HandleType::RemoteDevice;
                             }).template as<CGenTLPort>();
@@ -19,8 +19,8 @@ template <class Body>
 
 // The event stays alive for the call, however long that waits.
 template <class Body>
-[[nodiscard]] GC_ERROR withEvent(EVENT_HANDLE handle, bool argumentsAreValid, Body body) {
-    return initialised(argumentsAreValid, [&](CTL&) -> GC_ERROR {
+[[nodiscard]] GC_ERROR withEvent(const char* call, EVENT_HANDLE handle, bool argumentsAreValid, Body body) {
+    return initialised(call, argumentsAreValid, [&](CTL&) -> GC_ERROR {
         const CEvent::Use event = CEvent::lookupEventHandle(handle);
         return event ? resultOf(body, *event) : GC_ERR_INVALID_HANDLE;
     });
@@ -29,23 +29,24 @@ template <class Body>
 } // namespace
 
 GC_ERROR GC_CALLTYPE GCRegisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID, EVENT_HANDLE* phEvent) {
-    return withEventSource(hEventSrc,
+    return withEventSource("GCRegisterEvent", hEventSrc,
                            [&](IEventSrc& source) { return source.registerEvent(iEventID, phEvent); });
 }
 
 GC_ERROR GC_CALLTYPE GCUnregisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID) {
-    return withEventSource(hEventSrc, [&](IEventSrc& source) { return source.unregisterEvent(iEventID); });
+    return withEventSource("GCUnregisterEvent", hEventSrc,
+                           [&](IEventSrc& source) { return source.unregisterEvent(iEventID); });
 }
 
 GC_ERROR GC_CALLTYPE EventGetData(EVENT_HANDLE hEvent, void* pBuffer, size_t* piSize, uint64_t iTimeout) {
-    return withEvent(hEvent, piSize != nullptr,
+    return withEvent("EventGetData", hEvent, piSize != nullptr,
                      [&](CEvent& event) { return event.getData(pBuffer, piSize, iTimeout); });
 }
 
 GC_ERROR GC_CALLTYPE EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize,
                                       EVENT_DATA_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pOutBuffer,
                                       size_t* piOutSize) {
-    return withEvent(hEvent, true, [&](CEvent& event) -> GC_ERROR {
+    return withEvent("EventGetDataInfo", hEvent, true, [&](CEvent& event) -> GC_ERROR {
         if (pInBuffer == nullptr) {
             return GC_ERR_INVALID_HANDLE;
         }
@@ -60,15 +61,15 @@ GC_ERROR GC_CALLTYPE EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer
 GC_ERROR GC_CALLTYPE EventGetInfo(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
                                   void* pBuffer, size_t* piSize) {
     const bool valid = areGiven({piType, piSize}) && (pBuffer == nullptr || *piSize != 0);
-    return withEvent(hEvent, valid, [&](CEvent& event) {
+    return withEvent("EventGetInfo", hEvent, valid, [&](CEvent& event) {
         return event.getInfo(iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE EventFlush(EVENT_HANDLE hEvent) {
-    return withEvent(hEvent, true, [](CEvent& event) { return event.flush(); });
+    return withEvent("EventFlush", hEvent, true, [](CEvent& event) { return event.flush(); });
 }
 
 GC_ERROR GC_CALLTYPE EventKill(EVENT_HANDLE hEvent) {
-    return withEvent(hEvent, true, [](CEvent& event) { event.kill(); });
+    return withEvent("EventKill", hEvent, true, [](CEvent& event) { event.kill(); });
 }

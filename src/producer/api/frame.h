@@ -1,6 +1,6 @@
 // The frame around every export: is the library initialised, is the handle a live object of the right
-// kind, is that module open, are the pointers usable. Its refusals set no last error, and no exception
-// passes it.
+// kind, is that module open, are the pointers usable. No exception passes it. A call that fails without a
+// last error of its own, a refusal of the frame's or a time-out, leaves one that names the call.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "producer/api/library.h"
+#include "producer/core/last_error.h"
 #include "producer/modules/gentl_port.h"
 
 namespace kelcam2 {
@@ -28,14 +29,17 @@ template <class Body>
     }
 }
 
-// `argumentsAreValid` is the verdict of the checks that come before that of the handle.
+// `argumentsAreValid` is the verdict of the checks that come before that of the handle. Before GCInitLib
+// there is no last error to read, so a call refused then sets none.
 template <class Body>
-[[nodiscard]] GC_ERROR initialised(bool argumentsAreValid, Body body) {
+[[nodiscard]] GC_ERROR initialised(const char* call, bool argumentsAreValid, Body body) {
     CTL* system = systemObject();
     if (system == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    return argumentsAreValid ? guarded([&] { return body(*system); }) : GC_ERR_INVALID_PARAMETER;
+    const LastErrorMark mark;
+    return mark.named(call,
+                      argumentsAreValid ? guarded([&] { return body(*system); }) : GC_ERR_INVALID_PARAMETER);
 }
 
 // Calls an operation that returns a code, or one that cannot fail.
@@ -51,8 +55,8 @@ template <class Body, class Object>
 
 // The pointers are checked after the handle. The module stays alive for the call.
 template <class Module, HandleType Type, class Body>
-[[nodiscard]] GC_ERROR withOpenModule(void* handle, RequiredPointers pointers, Body body) {
-    return initialised(true, [&](CTL&) -> GC_ERROR {
+[[nodiscard]] GC_ERROR withOpenModule(const char* call, void* handle, RequiredPointers pointers, Body body) {
+    return initialised(call, true, [&](CTL&) -> GC_ERROR {
         const auto found = CGenTLPort::use<Module, Type>(handle);
         if (!found || !found->isOpen()) {
             return GC_ERR_INVALID_HANDLE;

@@ -8,8 +8,8 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-[[nodiscard]] GC_ERROR withSystem(void* handle, RequiredPointers pointers, Body body) {
-    return withOpenModule<CTL, HandleType::System>(handle, pointers, body);
+[[nodiscard]] GC_ERROR withSystem(const char* call, void* handle, RequiredPointers pointers, Body body) {
+    return withOpenModule<CTL, HandleType::System>(call, handle, pointers, body);
 }
 
 } // namespace
@@ -23,18 +23,23 @@ GC_ERROR GC_CALLTYPE GCCloseLib() {
 }
 
 GC_ERROR GC_CALLTYPE GCGetInfo(TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
-    return initialised(areGiven({piType, piSize}), [&](CTL& system) {
+    return initialised("GCGetInfo", areGiven({piType, piSize}), [&](CTL& system) {
         return system.TLGetInfo(iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
+// It tells the last error and sets none, not even for its own refusals.
 GC_ERROR GC_CALLTYPE GCGetLastError(GC_ERROR* piErrorCode, char* sErrText, size_t* piSize) {
-    return initialised(areGiven({piErrorCode, piSize}),
-                       [&](CTL&) { return getLastError(piErrorCode, sErrText, piSize); });
+    if (systemObject() == nullptr) {
+        return GC_ERR_NOT_INITIALIZED;
+    }
+    return areGiven({piErrorCode, piSize})
+               ? guarded([&] { return getLastError(piErrorCode, sErrText, piSize); })
+               : GC_ERR_INVALID_PARAMETER;
 }
 
 GC_ERROR GC_CALLTYPE TLOpen(TL_HANDLE* phTL) {
-    return initialised(phTL != nullptr, [&](CTL& system) {
+    return initialised("TLOpen", phTL != nullptr, [&](CTL& system) {
         if (!system.TLOpen()) {
             return GC_ERR_RESOURCE_IN_USE;
         }
@@ -44,45 +49,46 @@ GC_ERROR GC_CALLTYPE TLOpen(TL_HANDLE* phTL) {
 }
 
 GC_ERROR GC_CALLTYPE TLClose(TL_HANDLE hTL) {
-    return withSystem(hTL, {}, [&](CTL& system) { return system.TLClose(); });
+    return withSystem("TLClose", hTL, {}, [&](CTL& system) { return system.TLClose(); });
 }
 
 GC_ERROR GC_CALLTYPE TLGetInfo(TL_HANDLE hTL, TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
                                size_t* piSize) {
-    return withSystem(hTL, {piType, piSize}, [&](CTL& system) {
+    return withSystem("TLGetInfo", hTL, {piType, piSize}, [&](CTL& system) {
         return system.TLGetInfo(iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE TLGetNumInterfaces(TL_HANDLE hTL, uint32_t* piNumIfaces) {
-    return withSystem(hTL, {piNumIfaces},
+    return withSystem("TLGetNumInterfaces", hTL, {piNumIfaces},
                       [&](CTL& system) { return system.TLGetNumInterfaces(*piNumIfaces); });
 }
 
 GC_ERROR GC_CALLTYPE TLGetInterfaceID(TL_HANDLE hTL, uint32_t iIndex, char* sIfaceID, size_t* piSize) {
-    return withSystem(hTL, {piSize},
+    return withSystem("TLGetInterfaceID", hTL, {piSize},
                       [&](CTL& system) { return system.TLGetInterfaceID(iIndex, sIfaceID, piSize); });
 }
 
 GC_ERROR GC_CALLTYPE TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd,
                                         INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
-    return withSystem(hTL, {piType, piSize}, [&](CTL& system) {
+    return withSystem("TLGetInterfaceInfo", hTL, {piType, piSize}, [&](CTL& system) {
         return system.TLGetInterfaceInfo(sIfaceID, iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE TLOpenInterface(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface) {
-    return withSystem(hTL, {sIfaceID, phIface},
+    return withSystem("TLOpenInterface", hTL, {sIfaceID, phIface},
                       [&](CTL& system) { return system.TLOpenInterface(sIfaceID, *phIface); });
 }
 
 GC_ERROR GC_CALLTYPE TLUpdateInterfaceList(TL_HANDLE hTL, bool8_t* pbChanged, uint64_t /*iTimeout*/) {
-    return withSystem(hTL, {}, [&](CTL& system) { return system.TLUpdateInterfaceList(pbChanged); });
+    return withSystem("TLUpdateInterfaceList", hTL, {},
+                      [&](CTL& system) { return system.TLUpdateInterfaceList(pbChanged); });
 }
 
 // The system module need not be open for this one.
 GC_ERROR GC_CALLTYPE TLCreateTestInterface(TL_HANDLE hTL, const char* sDescription, IF_HANDLE* phIface) {
-    return initialised(true, [&](CTL& system) -> GC_ERROR {
+    return initialised("TLCreateTestInterface", true, [&](CTL& system) -> GC_ERROR {
         if (hTL != system.handle()) {
             return GC_ERR_INVALID_HANDLE;
         }

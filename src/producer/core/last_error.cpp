@@ -1,7 +1,11 @@
 #include "producer/core/last_error.h"
 
+#include <array>
+#include <atomic>
+#include <charconv>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -12,9 +16,15 @@
 namespace kelcam2 {
 namespace {
 
+// Room for any text that names a call, so that such a text never allocates.
+constexpr std::size_t kNamingTextCapacity = 64;
+
 struct LastErrorRecord {
+    LastErrorRecord() { text.reserve(kNamingTextCapacity); }
+
     GC_ERROR code = GC_ERR_SUCCESS;
     std::string text;
+    std::uint64_t sequence = 0; // the store's count when it was last set
 };
 
 // Not thread_local: GCCloseLib clears every thread's record, and a thread-local destructor would keep
@@ -22,6 +32,8 @@ struct LastErrorRecord {
 struct LastErrorStore {
     std::mutex mutex; // guards the map; no other lock is taken under it
     std::unordered_map<std::uint64_t, LastErrorRecord> records;
+    // Of every last error set; written under the mutex, read without it by a mark.
+    std::atomic<std::uint64_t> sequence{0};
 };
 
 LastErrorStore& store() {
@@ -29,15 +41,81 @@ LastErrorStore& store() {
     return *instance;
 }
 
+constexpr std::array<const char*, 23> kErrorNames{
+    "GC_ERR_SUCCESS",
+    "GC_ERR_ERROR",
+    "GC_ERR_NOT_INITIALIZED",
+    "GC_ERR_NOT_IMPLEMENTED",
+    "GC_ERR_RESOURCE_IN_USE",
+    "GC_ERR_ACCESS_DENIED",
+    "GC_ERR_INVALID_HANDLE",
+    "GC_ERR_INVALID_ID",
+    "GC_ERR_NO_DATA",
+    "GC_ERR_INVALID_PARAMETER",
+    "GC_ERR_IO",
+    "GC_ERR_TIMEOUT",
+    "GC_ERR_ABORT",
+    "GC_ERR_INVALID_BUFFER",
+    "GC_ERR_NOT_AVAILABLE",
+    "GC_ERR_INVALID_ADDRESS",
+    "GC_ERR_BUFFER_TOO_SMALL",
+    "GC_ERR_INVALID_INDEX",
+    "GC_ERR_PARSING_CHUNK_DATA",
+    "GC_ERR_INVALID_VALUE",
+    "GC_ERR_RESOURCE_EXHAUSTED",
+    "GC_ERR_OUT_OF_MEMORY",
+    "GC_ERR_BUSY",
+};
+
+// The code's name, or its number. `digits` holds the number.
+std::string_view nameOf(GC_ERROR code, std::span<char> digits) {
+    const auto index = static_cast<std::size_t>(code == GC_ERR_SUCCESS ? 0 : -1000 - code);
+    if (index < kErrorNames.size()) {
+        return kErrorNames[index];
+    }
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), code);
+    return {digits.data(), written.ptr};
+}
+
+// Assigning keeps the text's memory, so a thread that fails alike again allocates nothing. The caller
+// holds the store's mutex.
+template <class... Texts>
+void setRecord(LastErrorRecord& record, GC_ERROR code, const Texts&... texts) {
+    record.code = code;
+    record.text.clear();
+    (record.text.append(texts), ...);
+    record.sequence = ++store().sequence;
+}
+
 } // namespace
 
 void setLastError(GC_ERROR code, std::string_view text) noexcept {
     try {
         const std::lock_guard lock(store().mutex);
-        store().records[platform::currentThreadId()] = {code, std::string(text)};
+        setRecord(store().records[platform::currentThreadId()], code, text);
     } catch (const std::exception&) {
         // The caller still returns the code.
     }
+}
+
+LastErrorMark::LastErrorMark() noexcept : sequence_(store().sequence.load()) {}
+
+GC_ERROR LastErrorMark::named(const char* call, GC_ERROR result) const noexcept {
+    if (result == GC_ERR_SUCCESS) {
+        return result;
+    }
+    try {
+        const std::lock_guard lock(store().mutex);
+        LastErrorRecord& record = store().records[platform::currentThreadId()];
+        // Only this thread sets its record, and it did so before the mark unless the call did.
+        if (record.sequence <= sequence_) {
+            std::array<char, 12> digits{};
+            setRecord(record, result, std::string_view(call), " failed with ", nameOf(result, digits));
+        }
+    } catch (const std::exception&) {
+        // The call's result stands all the same.
+    }
+    return result;
 }
 
 GC_ERROR getLastError(GC_ERROR* code, char* text, size_t* size) {

@@ -1,6 +1,7 @@
 // Each thread's last error, and the ways in which an operation fails. Success never clears it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "kelcam2/gentl.h"
@@ -15,6 +16,20 @@ void clearAllLastErrors();
 
 // Sets the last error and returns the code.
 [[nodiscard]] GC_ERROR fail(GC_ERROR code, std::string_view text);
+
+// Taken before a call. Where the call fails and the calling thread has set no last error since, `named`
+// sets the call's code with a text that names the call, so that GCGetLastError never tells of an older,
+// unrelated failure. Neither allocates once the thread has a record: a time-out in a polling loop is common.
+class LastErrorMark {
+public:
+    LastErrorMark() noexcept;
+
+    // Returns the result.
+    [[nodiscard]] GC_ERROR named(const char* call, GC_ERROR result) const noexcept;
+
+private:
+    std::uint64_t sequence_;
+};
 
 [[nodiscard]] GC_ERROR gvcpStatusToGenTLError(EvisionStatus status);
 

@@ -136,20 +136,26 @@ std::vector<Export> Frame::exports() {
     // clang-format on
 }
 
+// Each refusal leaves a last error that names the call, in place of the older failure before it.
 void Frame::expectRefusals(const Export& entry) {
     SCOPED_TRACE(entry.name);
+    const auto expectRefused = [&](GC_ERROR result, GC_ERROR code) {
+        EXPECT_EQ(result, code);
+        EXPECT_EQ(lastError(), namingLastError(entry.name, code));
+        ASSERT_TRUE(failed(GCInitLib(), GC_ERR_RESOURCE_IN_USE, "multiple open attempt"));
+    };
     for (void* handle : Handles{nullptr, this, tl_, if_, dev_, remote_, ds_, buffer_, event_}) {
         if (std::ranges::count(entry.accepted, handle) == 0) {
-            EXPECT_EQ(call(entry, handle), GC_ERR_INVALID_HANDLE);
+            expectRefused(call(entry, handle), GC_ERR_INVALID_HANDLE);
         }
     }
     for (int pointer = 0; pointer < marked_; ++pointer) {
-        EXPECT_EQ(call(entry, entry.accepted.front(), pointer), GC_ERR_INVALID_PARAMETER);
-        EXPECT_EQ(call(entry, this, pointer), resultWithBadHandle_);
+        expectRefused(call(entry, entry.accepted.front(), pointer), GC_ERR_INVALID_PARAMETER);
+        expectRefused(call(entry, this, pointer), resultWithBadHandle_);
     }
 }
 
-TEST_F(Frame, RefusesForeignHandlesAndMissingPointersInOrderWithoutALastError) {
+TEST_F(Frame, RefusesForeignHandlesAndMissingPointersInOrderAndNamesTheCall) {
     ASSERT_TRUE(failed(GCInitLib(), GC_ERR_RESOURCE_IN_USE, "multiple open attempt"));
     for (const Export& entry : exports()) {
         expectRefusals(entry);
@@ -159,16 +165,37 @@ TEST_F(Frame, RefusesForeignHandlesAndMissingPointersInOrderWithoutALastError) {
     size_t size = sizeof data;
     size_t zero = 0;
     INFO_DATATYPE type = 0;
-    EXPECT_EQ(GCGetInfo(0, nullptr, data, &size), GC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(GCGetInfo(0, &type, data, nullptr), GC_ERR_INVALID_PARAMETER);
+    const struct {
+        const char* name;
+        std::function<GC_ERROR()> call;
+        GC_ERROR code;
+    } others[] = {
+        {"GCGetInfo", [&] { return GCGetInfo(0, nullptr, data, &size); }, GC_ERR_INVALID_PARAMETER},
+        {"GCGetInfo", [&] { return GCGetInfo(0, &type, data, nullptr); }, GC_ERR_INVALID_PARAMETER},
+        {"TLOpen", [&] { return TLOpen(nullptr); }, GC_ERR_INVALID_PARAMETER},
+        {"GCReadPort", [&] { return GCReadPort(tl_, 0, data, &zero); }, GC_ERR_INVALID_PARAMETER},
+        {"GCReadPortStacked", [&] { return GCReadPortStacked(tl_, nullptr, &size); },
+         GC_ERR_INVALID_PARAMETER},
+        {"GCWritePortStacked", [&] { return GCWritePortStacked(this, nullptr, nullptr); },
+         GC_ERR_INVALID_PARAMETER},
+        {"EventGetInfo", [&] { return EventGetInfo(event_, 0, &type, data, &zero); },
+         GC_ERR_INVALID_PARAMETER},
+        {"EventGetDataInfo", [&] { return EventGetDataInfo(event_, data, 0, 0, &type, data, &size); },
+         GC_ERR_INVALID_PARAMETER},
+        {"EventGetDataInfo", [&] { return EventGetDataInfo(event_, nullptr, size, 0, &type, data, &size); },
+         GC_ERR_INVALID_HANDLE},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        ASSERT_TRUE(failed(GCInitLib(), GC_ERR_RESOURCE_IN_USE, "multiple open attempt"));
+        EXPECT_EQ(other.call(), other.code);
+        EXPECT_EQ(lastError(), namingLastError(other.name, other.code));
+    }
+
+    // GCGetLastError tells the last error, and its own refusals leave it.
     EXPECT_EQ(GCGetLastError(nullptr, data, &size), GC_ERR_INVALID_PARAMETER);
     EXPECT_EQ(GCGetLastError(&type, data, nullptr), GC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(TLOpen(nullptr), GC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(GCReadPort(tl_, 0, data, &zero), GC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(EventGetInfo(event_, 0, &type, data, &zero), GC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(EventGetDataInfo(event_, data, 0, 0, &type, data, &size), GC_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(EventGetDataInfo(event_, nullptr, size, 0, &type, data, &size), GC_ERR_INVALID_HANDLE);
-    EXPECT_EQ(lastError().text, "multiple open attempt");
+    EXPECT_EQ(lastError(), namingLastError("EventGetDataInfo", GC_ERR_INVALID_HANDLE));
 }
 
 TEST_F(Frame, RefusesClosedModulesThenStaleHandlesThenEverything) {

@@ -107,6 +107,30 @@ TEST_F(Library, RegistersAnEventOnceAndOnlyWhereItIsOffered) {
                        "Error event was not registered."));
 }
 
+// A consumer's exception for a wait that ends empty carries the last error: it must be that of the wait.
+TEST_F(Library, AWaitThatTimesOutOrIsKilledLeavesItsOwnLastError) {
+    TL_HANDLE tl = openSystem();
+    EVENT_HANDLE event = registerEvent(tl, EVENT_ERROR);
+    const struct {
+        GC_ERROR code;
+        std::uint64_t timeoutMs;
+        bool killed;
+    } ends[] = {
+        {GC_ERR_TIMEOUT, 0, false}, {GC_ERR_TIMEOUT, 20, false}, {GC_ERR_ABORT, GENTL_INFINITE, true}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.code);
+        EVENT_HANDLE unknown = nullptr;
+        ASSERT_TRUE(failed(GCRegisterEvent(tl, EVENT_MODULE, &unknown), GC_ERR_NOT_IMPLEMENTED,
+                           "Unknown Event not implemented."));
+        if (end.killed) {
+            ASSERT_EQ(EventKill(event), GC_ERR_SUCCESS);
+        }
+        size_t size = 0;
+        EXPECT_EQ(EventGetData(event, nullptr, &size, end.timeoutMs), end.code);
+        EXPECT_EQ(lastError(), namingLastError("EventGetData", end.code));
+    }
+}
+
 void throwingCallback(const char* /*module*/, int /*channel*/, int /*level*/, int /*userLevel*/,
                       const char* /*format*/, ...) {
     throw std::runtime_error("out of order");
