@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -37,6 +38,21 @@ TEST(PortSearch, GoesOnOnlyPastPortsThatAreTaken) {
         std::vector<std::uint16_t> inOrder(test.tried);
         std::iota(inOrder.begin(), inOrder.end(), kUnicastPorts.first);
         EXPECT_EQ(tried, inOrder);
+    }
+}
+
+TEST(PortSearch, EndsWithTheLastPortOfTheWholeRange) {
+    for (const PortRange range : {PortRange{65534, 65535}, PortRange{65535, 65535}, PortRange{0, 0}}) {
+        SCOPED_TRACE(range.first);
+        std::vector<std::uint16_t> tried;
+        // Every port is taken; a search that went round again would try a port twice and be stopped.
+        const auto take = [&](std::uint16_t port) {
+            const bool again = std::ranges::count(tried, port) != 0;
+            tried.push_back(port);
+            return platform::BindResult{again ? BindOutcome::Failed : BindOutcome::PortTaken};
+        };
+        EXPECT_EQ(takeFirstFree(range, take).outcome, BindOutcome::PortTaken);
+        EXPECT_EQ(tried.size(), std::size_t{range.last - range.first + 1U});
     }
 }
 
