@@ -10,22 +10,27 @@ constexpr std::uint64_t kControlChannelTimeout = 0x30170000;
 
 using Samples = StreamTest;
 
+// The fixture turns the resend time-out off, so only the retry threshold gives the lost block up: within
+// the packets of the images that follow it, while the buffers queued behind it last.
 TEST_F(Samples, ConfigureTheLibraryAndDropTwoPackets) {
     for (const char* name : {"ksysgige.xml", "PacketDropper.json"}) {
         std::filesystem::copy_file(std::filesystem::path(KELCAM2_SAMPLES) / name, folder() / name);
     }
+    constexpr int kFollowing = 6;
     TestCamera camera;
-    const Grabber grabber = prepare(camera, 2);
+    const Grabber grabber = prepare(camera, kFollowing + 1);
     EXPECT_EQ(read(grabber.device, kControlChannelTimeout), 1000U);
-    EXPECT_EQ(read(grabber.stream, KELCAM2_DS_RESEND_RETRY_THRESHOLD), 1000U);
 
     start(grabber);
     EXPECT_TRUE(receives(grabber, 3));
     EXPECT_EQ(statistic(grabber, KELCAM2_DS_PACKET_RESEND_RECEIVE), 1U);
 
-    write(grabber.stream, KELCAM2_DS_RESEND_HOST_TIMEOUT, 20);
-    camera.sendImages(1);
+    const std::uint64_t lost = camera.sendImages(1 + kFollowing);
     EXPECT_TRUE(flag(grabber, nextBuffer(grabber.event), BUFFER_INFO_IS_INCOMPLETE));
+    for (std::uint64_t block = lost + 1; block <= lost + kFollowing; ++block) {
+        EXPECT_TRUE(holds(grabber, nextBuffer(grabber.event), block));
+    }
+    EXPECT_EQ(statistic(grabber, KELCAM2_DS_DATA_BLOCK_DROPPED_BUFFER_UNDERRUN), 0U);
     EXPECT_EQ(DevClose(grabber.device), GC_ERR_SUCCESS);
 }
 
