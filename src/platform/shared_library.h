@@ -15,6 +15,9 @@ public:
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;
 
+    // The file that was loaded, with its whole path; empty when none was.
+    std::filesystem::path path() const;
+
     // False when no library was loaded, or when it does not export the name.
     template <class Function>
     bool find(const char* name, Function*& function) const {

@@ -1,6 +1,7 @@
 #include "platform/shared_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <memory>
 #include <vector>
@@ -47,6 +48,14 @@ SharedLibrary::~SharedLibrary() {
     if (handle_ != nullptr) {
         dlclose(handle_);
     }
+}
+
+std::filesystem::path SharedLibrary::path() const {
+    const link_map* map = nullptr;
+    if (handle_ == nullptr || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0) {
+        return {};
+    }
+    return map->l_name;
 }
 
 void* SharedLibrary::findSymbol(const char* name) const {

@@ -64,6 +64,24 @@ SharedLibrary::~SharedLibrary() {
     }
 }
 
+std::filesystem::path SharedLibrary::path() const {
+    if (handle_ == nullptr) {
+        return {};
+    }
+    // A path that fills the buffer may have been cut short; no path is longer than the longest variable.
+    constexpr DWORD kLongestPath = 32767;
+    std::wstring file(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(file.size());
+        const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(handle_), file.data(), size);
+        if (length < size || size >= kLongestPath) {
+            file.resize(length);
+            return file;
+        }
+        file.resize(std::min<std::size_t>(2 * file.size(), kLongestPath));
+    }
+}
+
 void* SharedLibrary::findSymbol(const char* name) const {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }

@@ -39,6 +39,8 @@ public:
 
     bool IsDriverInstalled() const;
     std::optional<DriverVersion> GetDrvVersion() const;
+    // Empty when none was loaded.
+    std::filesystem::path libraryPath() const { return library_.path(); }
 
     DriverStream OpenStream(const FilterStreamParameters& parameters) const;
     // Announces a buffer; false when the driver refuses it.

@@ -50,6 +50,19 @@ bool isAnyFilterDriverInstalled() {
            (connectors()->performance.isDriverInstalled() || connectors()->older.IsDriverInstalled());
 }
 
+std::vector<std::filesystem::path> loadedControlLibraries() {
+    std::vector<std::filesystem::path> loaded;
+    if (connectors()) {
+        for (std::filesystem::path path :
+             {connectors()->performance.libraryPath(), connectors()->older.libraryPath()}) {
+            if (!path.empty()) {
+                loaded.push_back(std::move(path));
+            }
+        }
+    }
+    return loaded;
+}
+
 std::optional<DriverVersion> getPacketFilterDriverVersion() {
     return isAnyFilterDriverInstalled() ? connectors()->performance.getDrvVersion() : std::nullopt;
 }

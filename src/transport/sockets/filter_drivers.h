@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "transport/sockets/filter_connector.h"
 #include "transport/sockets/filter_packet_connector.h"
@@ -21,6 +22,9 @@ const FilterPacketConnector* getFilterPacketConnector();
 const FilterConnector* getFilterConnector();
 
 bool isAnyFilterDriverInstalled();
+
+// The drivers' control libraries that were found, each with its whole path.
+std::vector<std::filesystem::path> loadedControlLibraries();
 
 // Of the performance driver and of the older driver. Nothing when neither is installed, or when this one
 // does not tell.

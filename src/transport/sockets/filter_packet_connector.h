@@ -20,6 +20,8 @@ public:
 
     bool isDriverInstalled() const;
     std::optional<DriverVersion> getDrvVersion() const;
+    // Empty when none was loaded.
+    std::filesystem::path libraryPath() const { return library_.path(); }
 
     DriverStream openStream(Ipv4 camera, std::uint16_t localPort, std::uint16_t payloadBytesPerPacket,
                             std::uint32_t bufferCount) const;

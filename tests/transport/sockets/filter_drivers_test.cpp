@@ -61,11 +61,17 @@ TEST_F(FilterDrivers, ALibraryIsNeverLoadedFromTheWorkingDirectory) {
     fs::current_path(before);
 }
 
-TEST_F(FilterDrivers, ALibraryThatIsNotInTheFolderIsFoundOnTheSearchPath) {
+TEST_F(FilterDrivers, ALibraryThatIsNotInTheFolderIsFoundOnTheSearchPathAndNamedWithIt) {
     fs::create_directory(searched_);
-    copyStandInDriver(DriverKind::Older, searched_);
+    const fs::path older = searched_ / copyStandInDriver(DriverKind::Older, searched_);
+    const fs::path performance = folder_ / copyStandInDriver(DriverKind::Performance, folder_.path());
     createFilterConnectors(folder_.path());
     EXPECT_EQ(getFilterDriverVersion(), (DriverVersion{2, 3, 0, 0}));
+
+    const std::vector<fs::path> loaded = loadedControlLibraries();
+    ASSERT_EQ(loaded.size(), 2U);
+    EXPECT_TRUE(loaded[0].is_absolute() && fs::equivalent(loaded[0], performance)) << loaded[0];
+    EXPECT_TRUE(loaded[1].is_absolute() && fs::equivalent(loaded[1], older)) << loaded[1];
 }
 
 TEST_F(FilterDrivers, ThePerformanceDriverComesFirstAndTheOneCheckedLastIsNamed) {

@@ -37,6 +37,10 @@ CTL::~CTL() {
 }
 
 bool CTL::TInit(std::string& errorText) {
+    // They may come from any folder of the search path, and run in this process.
+    for (const std::filesystem::path& library : loadedControlLibraries()) {
+        traceInfo("TInit; %s", "Loaded the filter driver control library " + platform::pathToText(library));
+    }
     std::optional<DriverVersion> installed = getPacketFilterDriverVersion();
     const NeededVersion needed = installed ? kPerformanceDriver : kOlderDriver;
     if (!installed) {

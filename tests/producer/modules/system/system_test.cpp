@@ -1,3 +1,4 @@
+#include "platform/module_path.h"
 #include "platform/text.h"
 #include "support/consumer_fixture.h"
 #include "support/drivers/stand_in_driver.h"
@@ -215,6 +216,15 @@ TEST_F(System, StartsOnlyWithoutAFilterDriverOrWithOneThatItCanUse) {
         }
         ASSERT_EQ(GCCloseLib(), GC_ERR_SUCCESS);
     }
+}
+
+TEST_F(System, TracesWhereTheFilterDriverControlLibraryCameFrom) {
+    const StandInDriver performance(DriverKind::Performance, folder().path());
+    recordTrace();
+    ASSERT_EQ(GCInitLib(), GC_ERR_SUCCESS);
+    const std::filesystem::path file = (folder() / "khpfdrvctl.dll").make_preferred();
+    EXPECT_THAT(traceLines(), testing::Contains("Inf; TInit; Loaded the filter driver control library " +
+                                                platform::pathToText(file)));
 }
 
 } // namespace
