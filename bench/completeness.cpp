@@ -24,6 +24,7 @@ struct Run {
 struct Outcome {
     std::uint32_t exact = 0;
     Seconds time{};
+    std::uint64_t underruns = 0;
 };
 
 // All cameras send at once, each to a consumer thread of its own that compares every byte.
@@ -55,7 +56,11 @@ Outcome carryOut(const Run& run) {
             consumer.get();
         }
     });
-    return {exact, time};
+    std::uint64_t underruns = 0;
+    for (const LibraryStream& stream : streams) {
+        underruns += stream.underruns();
+    }
+    return {exact, time, underruns};
 }
 
 void atFullRate(const Load& load, std::uint32_t cameras) {
@@ -79,12 +84,16 @@ Row lossRow(const Run& run, const std::string& threshold, std::uint32_t exact) {
         formatString("%u of %u (%s)", exact, run.images(), decimal(100.0 * exact / run.images(), 1) + " %")};
 }
 
+// The packets that the stream brings while a resend makes its longest round trip.
+std::uint32_t retryThresholdFor(const Load& load) {
+    constexpr Seconds kLongestRoundTrip{0.012};
+    return static_cast<std::uint32_t>(std::lround(kLongestRoundTrip.count() * load.packetsPerSecond()));
+}
+
 // It takes a thousand images to tell 99.9 %, so four cameras share the work.
 void withLoss(std::uint32_t packetSize) {
-    constexpr Seconds kLongestRoundTrip{0.012};
     const Load load{.packetSize = packetSize, .loss = 0.01};
-    const auto threshold =
-        static_cast<std::uint32_t>(std::lround(kLongestRoundTrip.count() * load.packetsPerSecond()));
+    const std::uint32_t threshold = retryThresholdFor(load);
 
     const Run tuned{load, 4, 250, threshold};
     const std::uint32_t exact = carryOut(tuned).exact;
@@ -97,6 +106,20 @@ void withLoss(std::uint32_t packetSize) {
     print(lossRow(untuned, "as by default", carryOut(untuned).exact));
 }
 
+// A stream that does not fill the link brings fewer packets in the same time, so its threshold follows
+// its own rate. One far above that would hold every image behind one that is lost, and its buffers.
+void withLossBelowTheLinkRate() {
+    const Load load{.bitsPerSecond = kGigabit / 10, .imageSize = kMegabyte, .loss = 0.01};
+    const Run run{load, 4, 125, retryThresholdFor(load)};
+    const Outcome outcome = carryOut(run);
+    Row row{.what = lossRow(run, std::to_string(*run.retryThreshold), 0).what + ", 1 MB images",
+            .figure = formatString("%u of %u, %llu underruns", outcome.exact, run.images(),
+                                   static_cast<unsigned long long>(outcome.underruns)),
+            .target = "all, no underrun"};
+    row.met = outcome.exact == run.images() && outcome.underruns == 0;
+    print(row);
+}
+
 const Measurement throughput("throughput", [] {
     atFullRate({kJumboPacket, 10 * kGigabit}, 1);
     atFullRate({kStandardPacket, kGigabit}, 4);
@@ -105,6 +128,7 @@ const Measurement throughput("throughput", [] {
 const Measurement loss("loss", [] {
     withLoss(kStandardPacket);
     withLoss(kJumboPacket);
+    withLossBelowTheLinkRate();
 });
 
 } // namespace

@@ -52,6 +52,10 @@ std::uint64_t LibraryStream::packetsStored() const {
     return library_.read<std::uint64_t>(stream_, KELCAM2_DS_PACKET_RECEIVE_COMPLETE);
 }
 
+std::uint64_t LibraryStream::underruns() const {
+    return library_.read<std::uint64_t>(stream_, KELCAM2_DS_DATA_BLOCK_DROPPED_BUFFER_UNDERRUN);
+}
+
 std::optional<LibraryStream::Image> LibraryStream::next() {
     return library_.nextEvent<Image>(newBuffer_, kLongestSilence);
 }

@@ -27,6 +27,7 @@ public:
     test::TestCamera& camera() { return camera_; }
     void setResendRetryThreshold(std::uint32_t packets);
     std::uint64_t packetsStored() const;
+    std::uint64_t underruns() const;
 
     // Nothing when the stream has stayed silent through all its resend time-outs.
     std::optional<Image> next();

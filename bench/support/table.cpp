@@ -6,7 +6,7 @@
 namespace kelcam2::bench {
 namespace {
 
-constexpr std::array<std::size_t, 6> kWidths{67, 24, 9, 5, 12, 6};
+constexpr std::array<std::size_t, 6> kWidths{67, 24, 9, 5, 16, 6};
 
 void printCells(std::array<std::string, kWidths.size()> cells, char filler = ' ') {
     for (std::size_t column = 0; column < cells.size(); ++column) {
