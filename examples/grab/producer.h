@@ -67,29 +67,30 @@ private:
         void* library = dlopen(path.c_str(), RTLD_NOW);
 #endif
         if (library == nullptr) {
-            const std::string reason = loadFailure(path);
+            std::string reason = loadFailure();
+            // A Windows text may name the file as an insert.
+            for (auto at = reason.find("%1"); at != std::string::npos;
+                 at = reason.find("%1", at + path.size())) {
+                reason.replace(at, 2, path);
+            }
             throw std::runtime_error("Cannot load the producer " + path + ": " + reason);
         }
         return library;
     }
 
     // Why the last load failed, in the system's words.
-    static std::string loadFailure(const std::string& path) {
+    static std::string loadFailure() {
 #ifdef _WIN32
         const DWORD error = GetLastError();
         char text[512] = "";
-        // Inserts are left as they are, since a text may have more than the one that names the file.
+        // Inserts are left as they are: a text may have more than the one that names the file.
         DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                       error, 0, text, sizeof text, nullptr);
         // The system's texts end with a line break.
         while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) {
             --length;
         }
-        std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
-        for (auto at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + path.size())) {
-            reason.replace(at, 2, path);
-        }
-        return reason;
+        return length > 0 ? std::string(text, length) : "error " + std::to_string(error);
 #else
         const char* text = dlerror();
         return text != nullptr ? text : "unknown reason";
