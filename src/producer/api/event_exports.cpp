@@ -29,24 +29,24 @@ template <class Body>
 } // namespace
 
 GC_ERROR GC_CALLTYPE GCRegisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID, EVENT_HANDLE* phEvent) {
-    return withEventSource("GCRegisterEvent", hEventSrc,
+    return withEventSource(__func__, hEventSrc,
                            [&](IEventSrc& source) { return source.registerEvent(iEventID, phEvent); });
 }
 
 GC_ERROR GC_CALLTYPE GCUnregisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID) {
-    return withEventSource("GCUnregisterEvent", hEventSrc,
+    return withEventSource(__func__, hEventSrc,
                            [&](IEventSrc& source) { return source.unregisterEvent(iEventID); });
 }
 
 GC_ERROR GC_CALLTYPE EventGetData(EVENT_HANDLE hEvent, void* pBuffer, size_t* piSize, uint64_t iTimeout) {
-    return withEvent("EventGetData", hEvent, piSize != nullptr,
+    return withEvent(__func__, hEvent, piSize != nullptr,
                      [&](CEvent& event) { return event.getData(pBuffer, piSize, iTimeout); });
 }
 
 GC_ERROR GC_CALLTYPE EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize,
                                       EVENT_DATA_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pOutBuffer,
                                       size_t* piOutSize) {
-    return withEvent("EventGetDataInfo", hEvent, true, [&](CEvent& event) -> GC_ERROR {
+    return withEvent(__func__, hEvent, true, [&](CEvent& event) -> GC_ERROR {
         if (pInBuffer == nullptr) {
             return GC_ERR_INVALID_HANDLE;
         }
@@ -61,15 +61,15 @@ GC_ERROR GC_CALLTYPE EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer
 GC_ERROR GC_CALLTYPE EventGetInfo(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
                                   void* pBuffer, size_t* piSize) {
     const bool valid = areGiven({piType, piSize}) && (pBuffer == nullptr || *piSize != 0);
-    return withEvent("EventGetInfo", hEvent, valid, [&](CEvent& event) {
+    return withEvent(__func__, hEvent, valid, [&](CEvent& event) {
         return event.getInfo(iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE EventFlush(EVENT_HANDLE hEvent) {
-    return withEvent("EventFlush", hEvent, true, [](CEvent& event) { return event.flush(); });
+    return withEvent(__func__, hEvent, true, [](CEvent& event) { return event.flush(); });
 }
 
 GC_ERROR GC_CALLTYPE EventKill(EVENT_HANDLE hEvent) {
-    return withEvent("EventKill", hEvent, true, [](CEvent& event) { event.kill(); });
+    return withEvent(__func__, hEvent, true, [](CEvent& event) { event.kill(); });
 }

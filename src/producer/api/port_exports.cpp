@@ -38,44 +38,44 @@ template <class Access>
 } // namespace
 
 GC_ERROR GC_CALLTYPE GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* piSize) {
-    return withPort("GCReadPort", hPort, isValidAccess(pBuffer, piSize),
+    return withPort(__func__, hPort, isValidAccess(pBuffer, piSize),
                     [&](IPort& port) { return port.ReadPort(iAddress, pBuffer, piSize); });
 }
 
 GC_ERROR GC_CALLTYPE GCWritePort(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, size_t* piSize) {
-    return withPort("GCWritePort", hPort, isValidAccess(pBuffer, piSize),
+    return withPort(__func__, hPort, isValidAccess(pBuffer, piSize),
                     [&](IPort& port) { return port.WritePort(iAddress, pBuffer, piSize); });
 }
 
 GC_ERROR GC_CALLTYPE GCGetPortURL(PORT_HANDLE hPort, char* sURL, size_t* piSize) {
-    return withPort("GCGetPortURL", hPort, true, [&](IPort& port) { return port.GetPortURL(sURL, piSize); });
+    return withPort(__func__, hPort, true, [&](IPort& port) { return port.GetPortURL(sURL, piSize); });
 }
 
 GC_ERROR GC_CALLTYPE GCGetNumPortURLs(PORT_HANDLE hPort, uint32_t* piNumURLs) {
-    return withPort("GCGetNumPortURLs", hPort, piNumURLs != nullptr,
+    return withPort(__func__, hPort, piNumURLs != nullptr,
                     [&](IPort& port) { return port.GetNumPortURLs(*piNumURLs); });
 }
 
 GC_ERROR GC_CALLTYPE GCGetPortInfo(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
                                    void* pBuffer, size_t* piSize) {
-    return withPort("GCGetPortInfo", hPort, areGiven({piType, piSize}), [&](IPort& port) {
+    return withPort(__func__, hPort, areGiven({piType, piSize}), [&](IPort& port) {
         return port.GetPortInfo(iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE GCGetPortURLInfo(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iInfoCmd,
                                       INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
-    return withPort("GCGetPortURLInfo", hPort, areGiven({piType, piSize}), [&](IPort& port) {
+    return withPort(__func__, hPort, areGiven({piType, piSize}), [&](IPort& port) {
         return port.GetPortURLInfo(iURLIndex, iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE GCReadPortStacked(PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY* pEntries,
                                        size_t* piNumEntries) {
-    return accessStacked("GCReadPortStacked", &IPort::ReadPortStacked, hPort, pEntries, piNumEntries);
+    return accessStacked(__func__, &IPort::ReadPortStacked, hPort, pEntries, piNumEntries);
 }
 
 GC_ERROR GC_CALLTYPE GCWritePortStacked(PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY* pEntries,
                                         size_t* piNumEntries) {
-    return accessStacked("GCWritePortStacked", &IPort::WritePortStacked, hPort, pEntries, piNumEntries);
+    return accessStacked(__func__, &IPort::WritePortStacked, hPort, pEntries, piNumEntries);
 }

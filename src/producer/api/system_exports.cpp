@@ -23,7 +23,7 @@ GC_ERROR GC_CALLTYPE GCCloseLib() {
 }
 
 GC_ERROR GC_CALLTYPE GCGetInfo(TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
-    return initialised("GCGetInfo", areGiven({piType, piSize}), [&](CTL& system) {
+    return initialised(__func__, areGiven({piType, piSize}), [&](CTL& system) {
         return system.TLGetInfo(iInfoCmd, {piType, pBuffer, piSize});
     });
 }
@@ -39,7 +39,7 @@ GC_ERROR GC_CALLTYPE GCGetLastError(GC_ERROR* piErrorCode, char* sErrText, size_
 }
 
 GC_ERROR GC_CALLTYPE TLOpen(TL_HANDLE* phTL) {
-    return initialised("TLOpen", phTL != nullptr, [&](CTL& system) {
+    return initialised(__func__, phTL != nullptr, [&](CTL& system) {
         if (!system.TLOpen()) {
             return GC_ERR_RESOURCE_IN_USE;
         }
@@ -49,46 +49,46 @@ GC_ERROR GC_CALLTYPE TLOpen(TL_HANDLE* phTL) {
 }
 
 GC_ERROR GC_CALLTYPE TLClose(TL_HANDLE hTL) {
-    return withSystem("TLClose", hTL, {}, [&](CTL& system) { return system.TLClose(); });
+    return withSystem(__func__, hTL, {}, [&](CTL& system) { return system.TLClose(); });
 }
 
 GC_ERROR GC_CALLTYPE TLGetInfo(TL_HANDLE hTL, TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
                                size_t* piSize) {
-    return withSystem("TLGetInfo", hTL, {piType, piSize}, [&](CTL& system) {
+    return withSystem(__func__, hTL, {piType, piSize}, [&](CTL& system) {
         return system.TLGetInfo(iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE TLGetNumInterfaces(TL_HANDLE hTL, uint32_t* piNumIfaces) {
-    return withSystem("TLGetNumInterfaces", hTL, {piNumIfaces},
+    return withSystem(__func__, hTL, {piNumIfaces},
                       [&](CTL& system) { return system.TLGetNumInterfaces(*piNumIfaces); });
 }
 
 GC_ERROR GC_CALLTYPE TLGetInterfaceID(TL_HANDLE hTL, uint32_t iIndex, char* sIfaceID, size_t* piSize) {
-    return withSystem("TLGetInterfaceID", hTL, {piSize},
+    return withSystem(__func__, hTL, {piSize},
                       [&](CTL& system) { return system.TLGetInterfaceID(iIndex, sIfaceID, piSize); });
 }
 
 GC_ERROR GC_CALLTYPE TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd,
                                         INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
-    return withSystem("TLGetInterfaceInfo", hTL, {piType, piSize}, [&](CTL& system) {
+    return withSystem(__func__, hTL, {piType, piSize}, [&](CTL& system) {
         return system.TLGetInterfaceInfo(sIfaceID, iInfoCmd, {piType, pBuffer, piSize});
     });
 }
 
 GC_ERROR GC_CALLTYPE TLOpenInterface(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface) {
-    return withSystem("TLOpenInterface", hTL, {sIfaceID, phIface},
+    return withSystem(__func__, hTL, {sIfaceID, phIface},
                       [&](CTL& system) { return system.TLOpenInterface(sIfaceID, *phIface); });
 }
 
 GC_ERROR GC_CALLTYPE TLUpdateInterfaceList(TL_HANDLE hTL, bool8_t* pbChanged, uint64_t /*iTimeout*/) {
-    return withSystem("TLUpdateInterfaceList", hTL, {},
+    return withSystem(__func__, hTL, {},
                       [&](CTL& system) { return system.TLUpdateInterfaceList(pbChanged); });
 }
 
 // The system module need not be open for this one.
 GC_ERROR GC_CALLTYPE TLCreateTestInterface(TL_HANDLE hTL, const char* sDescription, IF_HANDLE* phIface) {
-    return initialised("TLCreateTestInterface", true, [&](CTL& system) -> GC_ERROR {
+    return initialised(__func__, true, [&](CTL& system) -> GC_ERROR {
         if (hTL != system.handle()) {
             return GC_ERR_INVALID_HANDLE;
         }

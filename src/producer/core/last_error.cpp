@@ -1,5 +1,6 @@
 #include "producer/core/last_error.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/lifetime.h"
 #include "platform/text.h"
@@ -32,8 +34,9 @@ struct LastErrorRecord {
 struct LastErrorStore {
     std::mutex mutex; // guards the map; no other lock is taken under it
     std::unordered_map<std::uint64_t, LastErrorRecord> records;
-    // Of every last error set; written under the mutex, read without it by a mark.
+    // Counts every last error set and every clearing; written under the mutex, read without it by a mark.
     std::atomic<std::uint64_t> sequence{0};
+    std::uint64_t clearedAt = 0;
 };
 
 LastErrorStore& store() {
@@ -41,37 +44,36 @@ LastErrorStore& store() {
     return *instance;
 }
 
-constexpr std::array<const char*, 23> kErrorNames{
-    "GC_ERR_SUCCESS",
-    "GC_ERR_ERROR",
-    "GC_ERR_NOT_INITIALIZED",
-    "GC_ERR_NOT_IMPLEMENTED",
-    "GC_ERR_RESOURCE_IN_USE",
-    "GC_ERR_ACCESS_DENIED",
-    "GC_ERR_INVALID_HANDLE",
-    "GC_ERR_INVALID_ID",
-    "GC_ERR_NO_DATA",
-    "GC_ERR_INVALID_PARAMETER",
-    "GC_ERR_IO",
-    "GC_ERR_TIMEOUT",
-    "GC_ERR_ABORT",
-    "GC_ERR_INVALID_BUFFER",
-    "GC_ERR_NOT_AVAILABLE",
-    "GC_ERR_INVALID_ADDRESS",
-    "GC_ERR_BUFFER_TOO_SMALL",
-    "GC_ERR_INVALID_INDEX",
-    "GC_ERR_PARSING_CHUNK_DATA",
-    "GC_ERR_INVALID_VALUE",
-    "GC_ERR_RESOURCE_EXHAUSTED",
-    "GC_ERR_OUT_OF_MEMORY",
-    "GC_ERR_BUSY",
+constexpr std::pair<GC_ERROR, const char*> kErrorNames[] = {
+    {GC_ERR_ERROR, "GC_ERR_ERROR"},
+    {GC_ERR_NOT_INITIALIZED, "GC_ERR_NOT_INITIALIZED"},
+    {GC_ERR_NOT_IMPLEMENTED, "GC_ERR_NOT_IMPLEMENTED"},
+    {GC_ERR_RESOURCE_IN_USE, "GC_ERR_RESOURCE_IN_USE"},
+    {GC_ERR_ACCESS_DENIED, "GC_ERR_ACCESS_DENIED"},
+    {GC_ERR_INVALID_HANDLE, "GC_ERR_INVALID_HANDLE"},
+    {GC_ERR_INVALID_ID, "GC_ERR_INVALID_ID"},
+    {GC_ERR_NO_DATA, "GC_ERR_NO_DATA"},
+    {GC_ERR_INVALID_PARAMETER, "GC_ERR_INVALID_PARAMETER"},
+    {GC_ERR_IO, "GC_ERR_IO"},
+    {GC_ERR_TIMEOUT, "GC_ERR_TIMEOUT"},
+    {GC_ERR_ABORT, "GC_ERR_ABORT"},
+    {GC_ERR_INVALID_BUFFER, "GC_ERR_INVALID_BUFFER"},
+    {GC_ERR_NOT_AVAILABLE, "GC_ERR_NOT_AVAILABLE"},
+    {GC_ERR_INVALID_ADDRESS, "GC_ERR_INVALID_ADDRESS"},
+    {GC_ERR_BUFFER_TOO_SMALL, "GC_ERR_BUFFER_TOO_SMALL"},
+    {GC_ERR_INVALID_INDEX, "GC_ERR_INVALID_INDEX"},
+    {GC_ERR_PARSING_CHUNK_DATA, "GC_ERR_PARSING_CHUNK_DATA"},
+    {GC_ERR_INVALID_VALUE, "GC_ERR_INVALID_VALUE"},
+    {GC_ERR_RESOURCE_EXHAUSTED, "GC_ERR_RESOURCE_EXHAUSTED"},
+    {GC_ERR_OUT_OF_MEMORY, "GC_ERR_OUT_OF_MEMORY"},
+    {GC_ERR_BUSY, "GC_ERR_BUSY"},
 };
 
 // The code's name, or its number. `digits` holds the number.
 std::string_view nameOf(GC_ERROR code, std::span<char> digits) {
-    const auto index = static_cast<std::size_t>(code == GC_ERR_SUCCESS ? 0 : -1000 - code);
-    if (index < kErrorNames.size()) {
-        return kErrorNames[index];
+    const auto* named = std::ranges::find(kErrorNames, code, &std::pair<GC_ERROR, const char*>::first);
+    if (named != std::end(kErrorNames)) {
+        return named->second;
     }
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), code);
     return {digits.data(), written.ptr};
@@ -106,6 +108,10 @@ GC_ERROR LastErrorMark::named(const char* call, GC_ERROR result) const noexcept 
     }
     try {
         const std::lock_guard lock(store().mutex);
+        // A call that GCCloseLib ended leaves nothing behind the close.
+        if (store().clearedAt > sequence_) {
+            return result;
+        }
         LastErrorRecord& record = store().records[platform::currentThreadId()];
         // Only this thread sets its record, and it did so before the mark unless the call did.
         if (record.sequence <= sequence_) {
@@ -138,6 +144,7 @@ GC_ERROR getLastError(GC_ERROR* code, char* text, size_t* size) {
 void clearAllLastErrors() {
     const std::lock_guard lock(store().mutex);
     store().records.clear();
+    store().clearedAt = ++store().sequence;
 }
 
 GC_ERROR fail(GC_ERROR code, std::string_view text) {

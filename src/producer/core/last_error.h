@@ -19,7 +19,8 @@ void clearAllLastErrors();
 
 // Taken before a call. Where the call fails and the calling thread has set no last error since, `named`
 // sets the call's code with a text that names the call, so that GCGetLastError never tells of an older,
-// unrelated failure. Neither allocates once the thread has a record: a time-out in a polling loop is common.
+// unrelated failure; after a clearing (GCCloseLib) it sets none. Neither allocates once the thread has a
+// record: a time-out in a polling loop is common.
 class LastErrorMark {
 public:
     LastErrorMark() noexcept;
