@@ -68,17 +68,20 @@ std::filesystem::path SharedLibrary::path() const {
     if (handle_ == nullptr) {
         return {};
     }
-    // A path that fills the buffer may have been cut short; no path is longer than the longest variable.
+    // A path that fills the buffer was cut short. No path of Windows is longer than 32,767 characters.
     constexpr DWORD kLongestPath = 32767;
     std::wstring file(MAX_PATH, L'\0');
     for (;;) {
         const DWORD size = static_cast<DWORD>(file.size());
         const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(handle_), file.data(), size);
-        if (length < size || size >= kLongestPath) {
+        if (length < size) {
             file.resize(length);
             return file;
         }
-        file.resize(std::min<std::size_t>(2 * file.size(), kLongestPath));
+        if (size > kLongestPath) {
+            return {};
+        }
+        file.resize(std::size_t{2} * size);
     }
 }
 
