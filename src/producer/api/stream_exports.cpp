@@ -45,7 +45,9 @@ GC_ERROR GC_CALLTYPE DSStopAcquisition(DS_HANDLE hDataStream, ACQ_STOP_FLAGS iSt
 
 GC_ERROR GC_CALLTYPE DSGetInfo(DS_HANDLE hDataStream, STREAM_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
                                void* pBuffer, size_t* piSize) {
-    return initialised(__func__, piType != nullptr, [&, call = __func__](CTL&) {
+    // The frame is nested; both name the export.
+    const char* const call = __func__;
+    return initialised(call, piType != nullptr, [&](CTL&) {
         return withStream(call, hDataStream, {}, [&](CStream& stream) {
             return stream.DSGetInfo(iInfoCmd, {piType, pBuffer, piSize});
         });
@@ -68,7 +70,9 @@ GC_ERROR GC_CALLTYPE DSGetParentDev(DS_HANDLE hDataStream, DEV_HANDLE* phDevice)
 
 GC_ERROR GC_CALLTYPE DSRevokeBuffer(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, void** pBuffer,
                                     void** pPrivate) {
-    return initialised(__func__, hBuffer != nullptr, [&, call = __func__](CTL&) {
+    // The frame is nested; both name the export.
+    const char* const call = __func__;
+    return initialised(call, hBuffer != nullptr, [&](CTL&) {
         return withStream(call, hDataStream, {},
                           [&](CStream& stream) { return stream.DSRevokeBuffer(hBuffer, pBuffer, pPrivate); });
     });
