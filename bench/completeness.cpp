@@ -78,10 +78,13 @@ void atFullRate(const Load& load, std::uint32_t cameras) {
            .met = outcome.exact == run.images() && outcome.time.count() <= kLongestSeconds});
 }
 
+std::string lossWhat(const Run& run, const std::string& threshold) {
+    return "1 % loss, retry threshold " + threshold + "; " + run.load.text();
+}
+
 Row lossRow(const Run& run, const std::string& threshold, std::uint32_t exact) {
-    return {
-        "1 % loss, retry threshold " + threshold + "; " + run.load.text(),
-        formatString("%u of %u (%s)", exact, run.images(), decimal(100.0 * exact / run.images(), 1) + " %")};
+    return {lossWhat(run, threshold), formatString("%u of %u (%s)", exact, run.images(),
+                                                   decimal(100.0 * exact / run.images(), 1) + " %")};
 }
 
 // The packets that the stream brings while a resend makes its longest round trip.
@@ -106,13 +109,13 @@ void withLoss(std::uint32_t packetSize) {
     print(lossRow(untuned, "as by default", carryOut(untuned).exact));
 }
 
-// A stream that does not fill the link brings fewer packets in the same time, so its threshold follows
-// its own rate. One far above that would hold every image behind one that is lost, and its buffers.
+// A stream that does not fill the link brings fewer packets in the same time, so its threshold follows its
+// own rate: a tenth of the link's threshold must still bring every image, with no buffer running short.
 void withLossBelowTheLinkRate() {
     const Load load{.bitsPerSecond = kGigabit / 10, .imageSize = kMegabyte, .loss = 0.01};
     const Run run{load, 4, 125, retryThresholdFor(load)};
     const Outcome outcome = carryOut(run);
-    Row row{.what = lossRow(run, std::to_string(*run.retryThreshold), 0).what + ", 1 MB images",
+    Row row{.what = lossWhat(run, std::to_string(*run.retryThreshold)) + ", 1 MB images",
             .figure = formatString("%u of %u, %llu underruns", outcome.exact, run.images(),
                                    static_cast<unsigned long long>(outcome.underruns)),
             .target = "all, no underrun"};

@@ -20,6 +20,8 @@ namespace {
 
 // Room for any text that names a call, so that such a text never allocates.
 constexpr std::size_t kNamingTextCapacity = 64;
+// Of a code without a name: "-2147483648".
+constexpr std::size_t kLongestNumber = 11;
 
 struct LastErrorRecord {
     LastErrorRecord() { text.reserve(kNamingTextCapacity); }
@@ -115,7 +117,7 @@ GC_ERROR LastErrorMark::named(const char* call, GC_ERROR result) const noexcept 
         LastErrorRecord& record = store().records[platform::currentThreadId()];
         // Only this thread sets its record, and it did so before the mark unless the call did.
         if (record.sequence <= sequence_) {
-            std::array<char, 12> digits{};
+            std::array<char, kLongestNumber> digits{};
             setRecord(record, result, std::string_view(call), " failed with ", nameOf(result, digits));
         }
     } catch (const std::exception&) {
