@@ -1,6 +1,7 @@
 // Loads a GenTL producer at run time, as every consumer does, and finds the functions that grab uses.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -60,7 +61,8 @@ public:
     }
 
 private:
-    static void* load(const std::string& path) {
+    static void* load(const std::string& name) {
+        const std::string path = fullPath(name);
 #ifdef _WIN32
         void* library = LoadLibraryA(path.c_str());
 #else
@@ -68,14 +70,35 @@ private:
 #endif
         if (library == nullptr) {
             std::string reason = loadFailure();
-            // A Windows text may name the file as an insert.
+            // A Windows text may name the file as an insert. The Linux loader's names it, unless a library
+            // that it needs is what failed.
             for (auto at = reason.find("%1"); at != std::string::npos;
                  at = reason.find("%1", at + path.size())) {
                 reason.replace(at, 2, path);
             }
-            throw std::runtime_error("Cannot load the producer " + path + ": " + reason);
+            if (reason.find(path) == std::string::npos) {
+                reason = path + ": " + reason;
+            }
+            throw std::runtime_error("Cannot load the producer " + reason);
         }
         return library;
+    }
+
+    // The loaders search their folders for any name that is not a full path, and might find a library of
+    // that name before the file that the user means. A name without a folder means the working folder.
+    static std::string fullPath(const std::string& name) {
+#ifdef _WIN32
+        const DWORD size = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+        std::string path(size, '\0');
+        const DWORD length = GetFullPathNameA(name.c_str(), size, path.data(), nullptr);
+        if (length == 0 || length >= size) {
+            return name;
+        }
+        path.resize(length);
+        return path;
+#else
+        return std::filesystem::absolute(name);
+#endif
     }
 
     // Why the last load failed, in the system's words.
