@@ -24,23 +24,32 @@ TEST(Resend, AGapIsRequestedOnceEvenAndOddPacketsHavePassedIt) {
     }
 }
 
+// A block is given up after MaxResendsPerPacket requests, that many times the threshold after the first.
 TEST(Resend, AnUnansweredRequestIsRepeatedByThePacketCountAndThenGivenUp) {
-    HandlerRig rig({.layout = {.imageSize = 16 * 200}});
-    std::vector<std::uint32_t> requestedAt;
-    std::uint32_t id = 0;
-    for (; id < 200 && rig.count(DataBlockInComplete) == 0; ++id) {
-        if (id != 63) {
-            rig.send(1, {id});
+    for (const std::uint32_t most : {1U, 3U, 5U}) {
+        SCOPED_TRACE(most);
+        HandlerRig rig({.layout = {.imageSize = 16 * 200}});
+        rig.handler().setMaxResendsPerPacket(most);
+        std::vector<std::uint32_t> requestedAt;
+        std::uint32_t id = 0;
+        for (; id < 200 && rig.count(DataBlockInComplete) == 0; ++id) {
+            if (id != 63) {
+                rig.send(1, {id});
+            }
+            for (const RecordedRequest& request : rig.takeRequests()) {
+                EXPECT_EQ(request, (RecordedRequest{1, 63, 63}));
+                requestedAt.push_back(id);
+            }
         }
-        for (const RecordedRequest& request : rig.takeRequests()) {
-            EXPECT_EQ(request, (RecordedRequest{1, 63, 63}));
-            requestedAt.push_back(id);
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t request = 0; request < most; ++request) {
+            expected.push_back(65 + request * 20);
         }
+        EXPECT_EQ(requestedAt, expected);
+        EXPECT_EQ(id - 1, 65 + most * 20);
+        EXPECT_EQ(delivered(rig), Blocks{incomplete(1)});
+        EXPECT_EQ(rig.count(PacketResendRequestThreshold), 1U);
     }
-    EXPECT_THAT(requestedAt, testing::ElementsAre(65, 85, 105));
-    EXPECT_EQ(id - 1, 125U);
-    EXPECT_EQ(delivered(rig), Blocks{incomplete(1)});
-    EXPECT_EQ(rig.count(PacketResendRequestThreshold), 1U);
 }
 
 TEST(Resend, ALaterBlockBringsRequestsForLostEndsAndWholeBlocks) {
