@@ -7,7 +7,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-[[nodiscard]] GC_ERROR withDevice(const char* call, void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withDevice(CallName call, void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CDevice, HandleType::Device>(call, handle, pointers, body);
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 // A remote device is no event source. The module stays alive for the call.
 template <class Body>
-[[nodiscard]] GC_ERROR withEventSource(const char* call, EVENTSRC_HANDLE handle, Body body) {
+[[nodiscard]] GC_ERROR withEventSource(CallName call, EVENTSRC_HANDLE handle, Body body) {
     return initialised(call, true, [&](CTL&) -> GC_ERROR {
         const auto source = HandleUse<IPort>::of(handle, [](HandleType type) {
                                 return type != HandleType::Event && type != HandleType::RemoteDevice;
@@ -19,7 +19,7 @@ template <class Body>
 
 // The event stays alive for the call, however long that waits.
 template <class Body>
-[[nodiscard]] GC_ERROR withEvent(const char* call, EVENT_HANDLE handle, bool argumentsAreValid, Body body) {
+[[nodiscard]] GC_ERROR withEvent(CallName call, EVENT_HANDLE handle, bool argumentsAreValid, Body body) {
     return initialised(call, argumentsAreValid, [&](CTL&) -> GC_ERROR {
         const CEvent::Use event = CEvent::lookupEventHandle(handle);
         return event ? resultOf(body, *event) : GC_ERR_INVALID_HANDLE;

@@ -32,12 +32,13 @@ template <class Body>
 // `argumentsAreValid` is the verdict of the checks that come before that of the handle. Before GCInitLib
 // there is no last error to read, so a call refused then sets none.
 template <class Body>
-[[nodiscard]] GC_ERROR initialised(const char* call, bool argumentsAreValid, Body body) {
+[[nodiscard]] GC_ERROR initialised(CallName call, bool argumentsAreValid, Body body) {
+    // First: a GCCloseLib that comes between the check and the call then clears what the call would leave.
+    const LastErrorMark mark;
     CTL* system = systemObject();
     if (system == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    const LastErrorMark mark;
     return mark.named(call,
                       argumentsAreValid ? guarded([&] { return body(*system); }) : GC_ERR_INVALID_PARAMETER);
 }
@@ -55,7 +56,7 @@ template <class Body, class Object>
 
 // The pointers are checked after the handle. The module stays alive for the call.
 template <class Module, HandleType Type, class Body>
-[[nodiscard]] GC_ERROR withOpenModule(const char* call, void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withOpenModule(CallName call, void* handle, RequiredPointers pointers, Body body) {
     return initialised(call, true, [&](CTL&) -> GC_ERROR {
         const auto found = CGenTLPort::use<Module, Type>(handle);
         if (!found || !found->isOpen()) {

@@ -7,7 +7,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-[[nodiscard]] GC_ERROR withInterface(const char* call, void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withInterface(CallName call, void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CInterface, HandleType::Interface>(call, handle, pointers, body);
 }
 

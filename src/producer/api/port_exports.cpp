@@ -9,7 +9,7 @@ namespace {
 
 // The module stays alive for the call.
 template <class Body>
-[[nodiscard]] GC_ERROR withPort(const char* call, PORT_HANDLE handle, bool argumentsAreValid, Body body) {
+[[nodiscard]] GC_ERROR withPort(CallName call, PORT_HANDLE handle, bool argumentsAreValid, Body body) {
     return initialised(call, argumentsAreValid, [&](CTL&) -> GC_ERROR {
         const auto port =
             HandleUse<IPort>::of(handle, [](HandleType type) { return type != HandleType::Event; });
@@ -23,7 +23,7 @@ bool isValidAccess(const void* buffer, const size_t* size) {
 }
 
 template <class Access>
-[[nodiscard]] GC_ERROR accessStacked(const char* call, Access access, PORT_HANDLE handle,
+[[nodiscard]] GC_ERROR accessStacked(CallName call, Access access, PORT_HANDLE handle,
                                      PORT_REGISTER_STACK_ENTRY* entries, size_t* count) {
     // A missing count is refused before all else, even before GCInitLib.
     if (count == nullptr && systemObject() == nullptr) {

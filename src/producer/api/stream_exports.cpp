@@ -7,7 +7,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-[[nodiscard]] GC_ERROR withStream(const char* call, void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withStream(CallName call, void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CStream, HandleType::Stream>(call, handle, pointers, body);
 }
 
@@ -46,7 +46,7 @@ GC_ERROR GC_CALLTYPE DSStopAcquisition(DS_HANDLE hDataStream, ACQ_STOP_FLAGS iSt
 GC_ERROR GC_CALLTYPE DSGetInfo(DS_HANDLE hDataStream, STREAM_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
                                void* pBuffer, size_t* piSize) {
     // The frame is nested; both name the export.
-    const char* const call = __func__;
+    const CallName call = __func__;
     return initialised(call, piType != nullptr, [&](CTL&) {
         return withStream(call, hDataStream, {}, [&](CStream& stream) {
             return stream.DSGetInfo(iInfoCmd, {piType, pBuffer, piSize});
@@ -71,7 +71,7 @@ GC_ERROR GC_CALLTYPE DSGetParentDev(DS_HANDLE hDataStream, DEV_HANDLE* phDevice)
 GC_ERROR GC_CALLTYPE DSRevokeBuffer(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, void** pBuffer,
                                     void** pPrivate) {
     // The frame is nested; both name the export.
-    const char* const call = __func__;
+    const CallName call = __func__;
     return initialised(call, hBuffer != nullptr, [&](CTL&) {
         return withStream(call, hDataStream, {},
                           [&](CStream& stream) { return stream.DSRevokeBuffer(hBuffer, pBuffer, pPrivate); });

@@ -8,7 +8,7 @@ using namespace kelcam2;
 namespace {
 
 template <class Body>
-[[nodiscard]] GC_ERROR withSystem(const char* call, void* handle, RequiredPointers pointers, Body body) {
+[[nodiscard]] GC_ERROR withSystem(CallName call, void* handle, RequiredPointers pointers, Body body) {
     return withOpenModule<CTL, HandleType::System>(call, handle, pointers, body);
 }
 
@@ -28,14 +28,14 @@ GC_ERROR GC_CALLTYPE GCGetInfo(TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void
     });
 }
 
-// It tells the last error and sets none, not even for its own refusals.
+// It tells the last error and sets none, not even for its own refusals and failures: that would hide the
+// error that its caller asks for.
 GC_ERROR GC_CALLTYPE GCGetLastError(GC_ERROR* piErrorCode, char* sErrText, size_t* piSize) {
     if (systemObject() == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    return areGiven({piErrorCode, piSize})
-               ? guarded([&] { return getLastError(piErrorCode, sErrText, piSize); })
-               : GC_ERR_INVALID_PARAMETER;
+    return areGiven({piErrorCode, piSize}) ? getLastError(piErrorCode, sErrText, piSize)
+                                           : GC_ERR_INVALID_PARAMETER;
 }
 
 GC_ERROR GC_CALLTYPE TLOpen(TL_HANDLE* phTL) {

@@ -18,10 +18,9 @@
 namespace kelcam2 {
 namespace {
 
-// Room for any text that names a call, so that such a text never allocates.
-constexpr std::size_t kNamingTextCapacity = 64;
 // Of a code without a name: "-2147483648".
 constexpr std::size_t kLongestNumber = 11;
+static_assert(kLongestNumber <= kLongestCodeName);
 
 struct LastErrorRecord {
     LastErrorRecord() { text.reserve(kNamingTextCapacity); }
@@ -71,6 +70,12 @@ constexpr std::pair<GC_ERROR, const char*> kErrorNames[] = {
     {GC_ERR_BUSY, "GC_ERR_BUSY"},
 };
 
+static_assert(std::ranges::all_of(kErrorNames,
+                                  [](const auto& entry) {
+                                      return std::string_view(entry.second).size() <= kLongestCodeName;
+                                  }),
+              "A code's name does not fit the room of a naming text");
+
 // The code's name, or its number. `digits` holds the number.
 std::string_view nameOf(GC_ERROR code, std::span<char> digits) {
     const auto* named = std::ranges::find(kErrorNames, code, &std::pair<GC_ERROR, const char*>::first);
@@ -104,7 +109,7 @@ void setLastError(GC_ERROR code, std::string_view text) noexcept {
 
 LastErrorMark::LastErrorMark() noexcept : sequence_(store().sequence.load()) {}
 
-GC_ERROR LastErrorMark::named(const char* call, GC_ERROR result) const noexcept {
+GC_ERROR LastErrorMark::named(CallName call, GC_ERROR result) const noexcept {
     if (result == GC_ERR_SUCCESS) {
         return result;
     }
@@ -118,7 +123,7 @@ GC_ERROR LastErrorMark::named(const char* call, GC_ERROR result) const noexcept 
         // Only this thread sets its record, and it did so before the mark unless the call did.
         if (record.sequence <= sequence_) {
             std::array<char, kLongestNumber> digits{};
-            setRecord(record, result, std::string_view(call), " failed with ", nameOf(result, digits));
+            setRecord(record, result, call.text(), kFailedWith, nameOf(result, digits));
         }
     } catch (const std::exception&) {
         // The call's result stands all the same.
@@ -126,21 +131,27 @@ GC_ERROR LastErrorMark::named(const char* call, GC_ERROR result) const noexcept 
     return result;
 }
 
-GC_ERROR getLastError(GC_ERROR* code, char* text, size_t* size) {
-    const std::lock_guard lock(store().mutex);
-    const LastErrorRecord& record = store().records[platform::currentThreadId()];
-    const char* reported = record.text.empty() ? "No Error" : record.text.c_str();
-    const std::size_t needed = std::strlen(reported) + 1;
-    if (text == nullptr) {
-        *size = needed;
+GC_ERROR getLastError(GC_ERROR* code, char* text, size_t* size) noexcept {
+    try {
+        const std::lock_guard lock(store().mutex);
+        // Reading makes no record: a thread that has never failed reads without allocating.
+        const auto found = store().records.find(platform::currentThreadId());
+        const LastErrorRecord* record = found != store().records.end() ? &found->second : nullptr;
+        const char* reported = record == nullptr || record->text.empty() ? "No Error" : record->text.c_str();
+        const std::size_t needed = std::strlen(reported) + 1;
+        if (text == nullptr) {
+            *size = needed;
+            return GC_ERR_SUCCESS;
+        }
+        if (*size < needed) {
+            return GC_ERR_BUFFER_TOO_SMALL;
+        }
+        std::memcpy(text, reported, needed);
+        *code = record != nullptr ? record->code : GC_ERR_SUCCESS;
         return GC_ERR_SUCCESS;
+    } catch (const std::exception&) {
+        return GC_ERR_ERROR;
     }
-    if (*size < needed) {
-        return GC_ERR_BUFFER_TOO_SMALL;
-    }
-    std::memcpy(text, reported, needed);
-    *code = record.code;
-    return GC_ERR_SUCCESS;
 }
 
 void clearAllLastErrors() {
