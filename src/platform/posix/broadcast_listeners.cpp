@@ -25,7 +25,8 @@ bool acceptOnlyFromAdapter(const SocketDescriptor& socket, std::uint32_t adapter
 
 } // namespace
 
-std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local) {
+std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local,
+                                                     std::optional<std::int32_t> receiveBufferSize) {
     const std::vector<AddressInfo> addresses = ipv4Addresses();
     const auto own = std::ranges::find(addresses, local.address, &AddressInfo::address);
     if (own == addresses.end()) {
@@ -36,6 +37,7 @@ std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local) {
         // Sockets on other addresses may have the same port, and then listen to the same broadcast address.
         SocketDescriptor socket;
         if (socket.setOption(SOL_SOCKET, SO_REUSEADDR, 1) &&
+            (!receiveBufferSize || socket.setOption(SOL_SOCKET, SO_RCVBUF, *receiveBufferSize)) &&
             acceptOnlyFromAdapter(socket, own->adapterIndex) && socket.bind({broadcast, local.port})) {
             listeners.push_back(std::move(socket));
         }

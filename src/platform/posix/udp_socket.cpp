@@ -87,6 +87,7 @@ Endpoint localEndpoint(const SocketDescriptor& socket) {
 struct UdpSocket::State {
     SocketDescriptor socket;
     std::vector<SocketDescriptor> broadcastListeners;
+    std::optional<std::int32_t> receiveBufferSize; // as last asked for, for the listeners too
     std::unique_ptr<Batch> batch;
     milliseconds receiveTimeout{0}; // as last set on the socket
     std::atomic<bool> interrupted{false};
@@ -190,7 +191,12 @@ std::optional<std::uint16_t> UdpSocket::localPort() const {
 }
 
 bool UdpSocket::setReceiveBufferSize(std::int32_t bytes) {
-    return state_->socket.setOption(SOL_SOCKET, SO_RCVBUF, bytes);
+    state_->receiveBufferSize = bytes;
+    bool set = state_->socket.setOption(SOL_SOCKET, SO_RCVBUF, bytes);
+    for (const SocketDescriptor& listener : state_->broadcastListeners) {
+        set = listener.setOption(SOL_SOCKET, SO_RCVBUF, bytes) && set;
+    }
+    return set;
 }
 
 std::optional<std::int32_t> UdpSocket::receiveBufferSize() const {
@@ -218,7 +224,8 @@ bool UdpSocket::joinMulticast(Ipv4 group, Ipv4 localAddress) {
 
 bool UdpSocket::setBroadcast(bool on) {
     if (on && state_->broadcastListeners.empty()) {
-        state_->broadcastListeners = openBroadcastListeners(localEndpoint(state_->socket));
+        state_->broadcastListeners =
+            openBroadcastListeners(localEndpoint(state_->socket), state_->receiveBufferSize);
     }
     return state_->socket.setOption(SOL_SOCKET, SO_BROADCAST, on ? 1 : 0);
 }

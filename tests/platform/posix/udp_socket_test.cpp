@@ -6,8 +6,13 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "support/camera/constants.h"
@@ -65,6 +70,37 @@ TEST(PosixUdpSocket, AChildProcessInheritsNoSocket) {
     ASSERT_TRUE(socket->bind({test::cam::kHost, 4000}) && socket->setBroadcast(true));
     EXPECT_EQ(std::system("ss -uanp | grep ':4000 ' > $TMPDIR/owners"), 0);
     EXPECT_NE(std::system("grep -q '\"ss\"' $TMPDIR/owners"), 0);
+}
+
+// The receive buffer sizes of the host's sockets on the port, as the system reports them.
+std::vector<std::int32_t> receiveBufferSizesOn(std::uint16_t port) {
+    const std::string command = "ss -uanmH 'sport = :" + std::to_string(port) + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> output(popen(command.c_str(), "r"), pclose);
+    std::vector<std::int32_t> sizes;
+    std::array<char, 256> line{};
+    while (output && std::fgets(line.data(), line.size(), output.get()) != nullptr) {
+        if (const char* size = std::strstr(line.data(), ",rb"); size != nullptr) {
+            sizes.push_back(std::atoi(size + 3));
+        }
+    }
+    return sizes;
+}
+
+// A camera in a foreign subnet answers a discovery by broadcast, which the listeners receive in the
+// socket's place, so they hold as much as it does, whichever of the two is set first.
+TEST(PosixUdpSocket, ItsBroadcastListenersHaveItsReceiveBufferSize) {
+    constexpr std::int32_t kSize = 1 << 20;
+    for (const bool sizedFirst : {true, false}) {
+        SCOPED_TRACE(sizedFirst);
+        const auto socket = UdpSocket::open();
+        ASSERT_TRUE(socket->bind({test::cam::kHost, 4000}));
+        ASSERT_TRUE(sizedFirst ? socket->setReceiveBufferSize(kSize) && socket->setBroadcast(true)
+                               : socket->setBroadcast(true) && socket->setReceiveBufferSize(kSize));
+        // The socket, and the listeners to the limited broadcast and to that of its subnet.
+        const std::int32_t size = socket->receiveBufferSize().value_or(0);
+        EXPECT_NE(size, UdpSocket::open()->receiveBufferSize());
+        EXPECT_EQ(receiveBufferSizesOn(4000), std::vector(3, size));
+    }
 }
 
 } // namespace
