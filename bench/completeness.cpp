@@ -74,7 +74,7 @@ void atFullRate(const Load& load, std::uint32_t cameras) {
                                 load.text()),
            .figure = formatString("%u of %u in %s s", outcome.exact, run.images(),
                                   decimal(outcome.time.count(), 2)),
-           .target = "all, in 10 s",
+           .target = "all, in " + decimal(kLongestSeconds, 1) + " s",
            .met = outcome.exact == run.images() && outcome.time.count() <= kLongestSeconds});
 }
 
