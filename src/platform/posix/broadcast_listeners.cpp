@@ -25,8 +25,7 @@ bool acceptOnlyFromAdapter(const SocketDescriptor& socket, std::uint32_t adapter
 
 } // namespace
 
-std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local,
-                                                     std::optional<std::int32_t> receiveBufferSize) {
+std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local) {
     const std::vector<AddressInfo> addresses = ipv4Addresses();
     const auto own = std::ranges::find(addresses, local.address, &AddressInfo::address);
     if (own == addresses.end()) {
@@ -37,7 +36,6 @@ std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local,
         // Sockets on other addresses may have the same port, and then listen to the same broadcast address.
         SocketDescriptor socket;
         if (socket.setOption(SOL_SOCKET, SO_REUSEADDR, 1) &&
-            (!receiveBufferSize || socket.setOption(SOL_SOCKET, SO_RCVBUF, *receiveBufferSize)) &&
             acceptOnlyFromAdapter(socket, own->adapterIndex) && socket.bind({broadcast, local.port})) {
             listeners.push_back(std::move(socket));
         }

@@ -2,8 +2,6 @@
 // subnet answers with one. Further sockets on the same port hear them in its place.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "platform/posix/socket_descriptor.h"
@@ -14,8 +12,7 @@ namespace kelcam2::platform {
 inline constexpr std::size_t kMostBroadcastListeners = 2;
 
 // Sockets that receive the broadcasts to the port which arrive on the adapter that has the address, and
-// no others, with the receive buffer size where one is given. None when no adapter has it.
-std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local,
-                                                     std::optional<std::int32_t> receiveBufferSize);
+// no others. None when no adapter has it.
+std::vector<SocketDescriptor> openBroadcastListeners(Endpoint local);
 
 } // namespace kelcam2::platform

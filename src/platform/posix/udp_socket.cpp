@@ -108,6 +108,14 @@ struct UdpSocket::State {
         return 0;
     }
 
+    // Gives the broadcast listeners the size asked for the socket. False when one refuses it.
+    bool sizeBroadcastListeners() const {
+        return !receiveBufferSize ||
+               std::ranges::all_of(broadcastListeners, [&](const SocketDescriptor& listener) {
+                   return listener.setOption(SOL_SOCKET, SO_RCVBUF, *receiveBufferSize);
+               });
+    }
+
     // Those from which receive() takes datagrams.
     template <class Visit>
     void forEachDescriptor(Visit visit) const {
@@ -192,11 +200,7 @@ std::optional<std::uint16_t> UdpSocket::localPort() const {
 
 bool UdpSocket::setReceiveBufferSize(std::int32_t bytes) {
     state_->receiveBufferSize = bytes;
-    bool set = state_->socket.setOption(SOL_SOCKET, SO_RCVBUF, bytes);
-    for (const SocketDescriptor& listener : state_->broadcastListeners) {
-        set = listener.setOption(SOL_SOCKET, SO_RCVBUF, bytes) && set;
-    }
-    return set;
+    return state_->socket.setOption(SOL_SOCKET, SO_RCVBUF, bytes) && state_->sizeBroadcastListeners();
 }
 
 std::optional<std::int32_t> UdpSocket::receiveBufferSize() const {
@@ -224,8 +228,9 @@ bool UdpSocket::joinMulticast(Ipv4 group, Ipv4 localAddress) {
 
 bool UdpSocket::setBroadcast(bool on) {
     if (on && state_->broadcastListeners.empty()) {
-        state_->broadcastListeners =
-            openBroadcastListeners(localEndpoint(state_->socket), state_->receiveBufferSize);
+        state_->broadcastListeners = openBroadcastListeners(localEndpoint(state_->socket));
+        // A listener that keeps the system's size still hears.
+        (void)state_->sizeBroadcastListeners();
     }
     return state_->socket.setOption(SOL_SOCKET, SO_BROADCAST, on ? 1 : 0);
 }
