@@ -95,6 +95,11 @@ private:
             return name;
         }
         path.resize(length);
+        // The loader adds ".dll" to a name without an extension, unless it ends with a dot, which the full
+        // path drops.
+        if (name.ends_with('.') && !path.ends_with('.')) {
+            path += '.';
+        }
         return path;
 #else
         return std::filesystem::absolute(name);
