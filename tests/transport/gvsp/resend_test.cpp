@@ -26,27 +26,31 @@ TEST(Resend, AGapIsRequestedOnceEvenAndOddPacketsHavePassedIt) {
 
 // A block is given up after MaxResendsPerPacket requests, that many times the threshold after the first.
 TEST(Resend, AnUnansweredRequestIsRepeatedByThePacketCountAndThenGivenUp) {
+    constexpr std::uint32_t kLost = 63;
+    // The gap shows once packets of the other parity have passed it too.
+    constexpr std::uint32_t kFirstRequestAt = kLost + 2;
     for (const std::uint32_t most : {1U, 3U, 5U}) {
         SCOPED_TRACE(most);
         HandlerRig rig({.layout = {.imageSize = 16 * 200}});
         rig.handler().setMaxResendsPerPacket(most);
+        const std::uint32_t threshold = rig.handler().getResendRetryThreshold();
         std::vector<std::uint32_t> requestedAt;
         std::uint32_t id = 0;
         for (; id < 200 && rig.count(DataBlockInComplete) == 0; ++id) {
-            if (id != 63) {
+            if (id != kLost) {
                 rig.send(1, {id});
             }
             for (const RecordedRequest& request : rig.takeRequests()) {
-                EXPECT_EQ(request, (RecordedRequest{1, 63, 63}));
+                EXPECT_EQ(request, (RecordedRequest{1, kLost, kLost}));
                 requestedAt.push_back(id);
             }
         }
         std::vector<std::uint32_t> expected;
         for (std::uint32_t request = 0; request < most; ++request) {
-            expected.push_back(65 + request * 20);
+            expected.push_back(kFirstRequestAt + request * threshold);
         }
         EXPECT_EQ(requestedAt, expected);
-        EXPECT_EQ(id - 1, 65 + most * 20);
+        EXPECT_EQ(id - 1, kFirstRequestAt + most * threshold);
         EXPECT_EQ(delivered(rig), Blocks{incomplete(1)});
         EXPECT_EQ(rig.count(PacketResendRequestThreshold), 1U);
     }
